@@ -1,0 +1,21 @@
+// ordstamp [offset-days]: the UTC year and day of year, YYYYJJJ.
+#include "calculators.h"
+#include "timebase.h"
+
+static constexpr dates::tool self{
+    "ordstamp", "[offset-days]",
+    "Print the UTC year and day of year offset-days from today as YYYYJJJ, with no line end."};
+
+int main(int argc, char** argv)
+{
+    dates::set_utc_zone();
+    if (const auto status = dates::answer_option(self, argc, argv))
+        return *status;
+    std::int64_t deltaDay;
+    if (!dates::offset_argument(self, argc, argv, &deltaDay))
+        return 1;
+    int yr, jday;
+    if (!mkjday(deltaDay, &yr, &jday))
+        return dates::out_of_range(self);
+    return dates::write_result(self, "%4d%03d", yr + 1900, jday);
+}

@@ -1,0 +1,208 @@
+#include "timebase.h"
+
+#include "readers.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+#ifndef UTCSTAMP_VERSION
+#define UTCSTAMP_VERSION "unknown"
+#endif
+
+namespace dates {
+
+using namespace std::chrono;
+
+namespace {
+
+// Sums a + b * scale in 64 bits, remembering whether any step overflowed.
+class checked_sum {
+public:
+    void add(std::int64_t value, std::int64_t scale)
+    {
+        std::int64_t term;
+        overflow_ = overflow_ || __builtin_mul_overflow(value, scale, &term)
+                    || __builtin_add_overflow(total_, term, &total_);
+    }
+    std::optional<std::int64_t> total() const
+    {
+        if (overflow_)
+            return std::nullopt;
+        return total_;
+    }
+
+private:
+    std::int64_t total_ = 0;
+    bool overflow_ = false;
+};
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b)
+{
+    std::int64_t q = a / b;
+    if (a % b != 0 && (a < 0) != (b < 0))
+        --q;
+    return q;
+}
+
+bool write_all(int fd, const char* text, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, text, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        text += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+int vfail(const tool& self, const char* format, va_list args)
+{
+    char line[512];
+    int used = std::snprintf(line, sizeof line, "%s: ", self.name);
+    int more = std::vsnprintf(line + used, sizeof line - used - 1, format, args);
+    if (more < 0)
+        more = 0;
+    std::size_t size = std::min(static_cast<std::size_t>(used + more), sizeof line - 2);
+    line[size++] = '\n';
+    write_all(STDERR_FILENO, line, size);
+    return 1;
+}
+
+} // namespace
+
+void set_utc_zone()
+{
+    static char entry[] = "TZ=GMT0";
+    putenv(entry);
+}
+
+sys_seconds now()
+{
+    return sys_seconds{seconds{std::time(nullptr)}};
+}
+
+utc_fields break_down(sys_seconds t)
+{
+    const sys_days day = floor<days>(t);
+    const year_month_day date{day};
+    const hh_mm_ss time{t - day};
+    const sys_days new_year{date.year() / January / 1};
+    return {
+        static_cast<int>(date.year()),
+        static_cast<int>(static_cast<unsigned>(date.month())),
+        static_cast<int>(static_cast<unsigned>(date.day())),
+        static_cast<int>((day - new_year).count()) + 1,
+        static_cast<int>(time.hours().count()),
+        static_cast<int>(time.minutes().count()),
+        static_cast<int>(time.seconds().count()),
+    };
+}
+
+std::optional<sys_seconds> compose(const civil_fields& f)
+{
+    // Months beyond the year's twelve carry into the year, as in mktime.
+    checked_sum months;
+    months.add(f.year, 12);
+    months.add(f.month - 1, 1);
+    if (!months.total())
+        return std::nullopt;
+    const std::int64_t y = floor_div(*months.total(), 12);
+    const auto m = static_cast<unsigned>(*months.total() - y * 12) + 1;
+
+    // The Gregorian calendar repeats every 400 years, 146097 days, so the
+    // year is moved into the range of std::chrono::year and moved back as
+    // whole cycles of days: a day or hour field of any size may still bring
+    // the sum back into range.
+    const std::int64_t cycles = floor_div(y, 400);
+    const year_month_day first{year{static_cast<int>(y - cycles * 400)}, month{m}, day{1}};
+
+    checked_sum total;
+    total.add(sys_days{first}.time_since_epoch().count(), 86400);
+    total.add(cycles, std::int64_t{146097} * 86400);
+    total.add(f.day - 1, 86400);
+    total.add(f.hour, 3600);
+    total.add(f.minute, 60);
+    total.add(f.second, 1);
+    if (!total.total())
+        return std::nullopt;
+    const sys_seconds t{seconds{*total.total()}};
+    if (!representable(t))
+        return std::nullopt;
+    return t;
+}
+
+std::optional<utc_fields> shifted(sys_seconds start, std::int64_t count, seconds unit)
+{
+    checked_sum sum;
+    sum.add(start.time_since_epoch().count(), 1);
+    sum.add(count, unit.count());
+    if (!sum.total())
+        return std::nullopt;
+    const sys_seconds t{seconds{*sum.total()}};
+    if (!representable(t))
+        return std::nullopt;
+    return break_down(t);
+}
+
+std::optional<int> answer_option(const tool& self, int argc, char** argv)
+{
+    if (argc < 2)
+        return std::nullopt;
+    if (std::strcmp(argv[1], "--help") == 0)
+        return write_result(self, "Usage: %s %s\n%s\nSee %s(1).\n",
+                            self.name, self.synopsis, self.purpose, self.name);
+    if (std::strcmp(argv[1], "--version") == 0)
+        return write_result(self, "%s (utcstamp) %s\n", self.name, UTCSTAMP_VERSION);
+    return std::nullopt;
+}
+
+bool offset_argument(const tool& self, int argc, char** argv, std::int64_t* offset)
+{
+    const auto value = read_offset(argc > 1 ? argv[1] : nullptr);
+    if (!value) {
+        fail(self, "offset does not fit in 64 bits");
+        return false;
+    }
+    *offset = *value;
+    return true;
+}
+
+int fail(const tool& self, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vfail(self, format, args);
+    va_end(args);
+    return 1;
+}
+
+int out_of_range(const tool& self)
+{
+    return fail(self, "result lies outside the years 1 to 9999");
+}
+
+int write_result(const tool& self, const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    const int size = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (size < 0 || static_cast<std::size_t>(size) >= sizeof text)
+        return fail(self, "result does not fit the output buffer");
+    if (!write_all(STDOUT_FILENO, text, static_cast<std::size_t>(size)))
+        return fail(self, "write error: %s", std::strerror(errno));
+    return 0;
+}
+
+} // namespace dates

@@ -1,0 +1,159 @@
+#include "run_program.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace testing_support {
+
+using namespace std::chrono;
+
+namespace {
+
+std::string read_all(int fd)
+{
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+// libfaketime takes a relative offset in seconds; aiming at the middle of the
+// wanted second leaves the child half a second to read its clock.
+std::string faketime_offset(sys_seconds at)
+{
+    timespec real{};
+    clock_gettime(CLOCK_REALTIME, &real);
+    const long double now = static_cast<long double>(real.tv_sec) + real.tv_nsec / 1e9L;
+    const long double offset = static_cast<long double>(at.time_since_epoch().count()) + 0.5L - now;
+    char text[64];
+    std::snprintf(text, sizeof text, "%+.6Lf", offset);
+    return text;
+}
+
+} // namespace
+
+std::string program_path(const std::string& name)
+{
+    return std::string(UTCSTAMP_BIN_DIR) + "/" + name;
+}
+
+std::optional<std::string> pinning_unavailable()
+{
+    if (UTCSTAMP_STATIC_PROGRAMS)
+        return "the programs are linked statically; configure with -DUTCSTAMP_STATIC=OFF to pin the clock";
+    if (std::string(FAKETIME_LIBRARY).empty() || ::access(FAKETIME_LIBRARY, R_OK) != 0)
+        return "libfaketime was not found; install the faketime package to pin the clock";
+    return std::nullopt;
+}
+
+sys_seconds utc(int y, unsigned m, unsigned d, int hh, int mm, int ss)
+{
+    return sys_days{year{y} / month{m} / day{d}} + hours{hh} + minutes{mm} + seconds{ss};
+}
+
+outcome run(const invocation& what)
+{
+    const std::string path = program_path(what.program);
+    std::vector<std::string> args{path};
+    args.insert(args.end(), what.args.begin(), what.args.end());
+    std::vector<std::string> env = what.env;
+    if (what.at) {
+        env.push_back(std::string("LD_PRELOAD=") + FAKETIME_LIBRARY);
+        env.push_back("FAKETIME=" + faketime_offset(*what.at));
+    }
+    std::vector<char*> argv, envp;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::dup2(err[1], STDERR_FILENO);
+        switch (what.stdout_to) {
+        case output_to::pipe:
+            ::dup2(out[1], STDOUT_FILENO);
+            break;
+        case output_to::full_device: {
+            const int full = ::open("/dev/full", O_WRONLY);
+            ::dup2(full, STDOUT_FILENO);
+            break;
+        }
+        case output_to::closed:
+            ::close(STDOUT_FILENO);
+            break;
+        }
+        if (!what.directory.empty() && ::chdir(what.directory.c_str()) != 0)
+            ::_exit(126);
+        ::execve(path.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    outcome result;
+    // Both pipes are small; read stderr after stdout, which the programs
+    // write first and which never fills a pipe buffer.
+    result.out = read_all(out[0]);
+    result.err = read_all(err[0]);
+    ::close(out[0]);
+    ::close(err[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
+}
+
+} // namespace testing_support
+
+#include <gtest/gtest.h>
+
+namespace testing_support {
+
+void expect_stamps(const std::vector<stamp_case>& cases, const std::vector<std::string>& env)
+{
+    for (const stamp_case& c : cases) {
+        std::string args;
+        for (const auto& a : c.args)
+            args += " '" + a + "'";
+        SCOPED_TRACE(std::string(c.program) + args + " at " + std::to_string(c.at.time_since_epoch().count()));
+        const outcome result = run({c.program, c.args, c.at, env});
+        EXPECT_EQ(result.out, c.expected);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+void expect_failure(const invocation& what, const std::string& message)
+{
+    const outcome result = run(what);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, what.program + ": " + message + "\n");
+    EXPECT_EQ(result.status, 1);
+}
+
+} // namespace testing_support

@@ -1,0 +1,67 @@
+// Runs one of the built programs as a child process and hands back exactly
+// what it wrote and how it ended, optionally with its clock pinned.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+enum class output_to { pipe, full_device, closed };
+
+struct invocation {
+    std::string program; // a name under the build's bin directory
+    std::vector<std::string> args{};
+    std::optional<std::chrono::sys_seconds> at{}; // pins the clock to this second
+    std::vector<std::string> env{};             // NAME=value entries beside the pin
+    output_to stdout_to = output_to::pipe;
+    std::string directory{};                    // working directory; empty: inherit
+};
+
+struct outcome {
+    std::string out;
+    std::string err;
+    int status = -1; // the exit status, or -1 when a signal ended it
+    int signal = 0;
+};
+
+outcome run(const invocation& what);
+
+// Why pinned runs cannot work here, or empty when they can.
+std::optional<std::string> pinning_unavailable();
+
+std::string program_path(const std::string& name);
+
+// The instant of a UTC calendar date and time.
+std::chrono::sys_seconds utc(int y, unsigned m, unsigned d, int hh = 0, int mm = 0, int ss = 0);
+
+} // namespace testing_support
+
+// Skips the current test, saying why, when the clock cannot be pinned.
+#define REQUIRE_PINNED_CLOCK()                                                       \
+    do {                                                                             \
+        if (const auto why = ::testing_support::pinning_unavailable())              \
+            GTEST_SKIP() << *why;                                                    \
+    } while (0)
+
+namespace testing_support {
+
+// One pinned run: the program, its arguments, the instant, and the exact bytes
+// that it must write with status 0 and nothing on standard error.
+struct stamp_case {
+    const char* program;
+    std::vector<std::string> args{};
+    std::chrono::sys_seconds at;
+    std::string expected;
+};
+
+void expect_stamps(const std::vector<stamp_case>& cases,
+                   const std::vector<std::string>& env = {});
+
+// A run that must fail cleanly: nothing on standard output, one line on
+// standard error, status 1.
+void expect_failure(const invocation& what, const std::string& message);
+
+} // namespace testing_support
