@@ -9,11 +9,9 @@ static constexpr dates::tool self{
 int main(int argc, char** argv)
 {
     dates::set_utc_zone();
-    if (const auto status = dates::answer_option(self, argc, argv))
-        return *status;
     std::int64_t offset;
-    if (!dates::offset_argument(self, argc, argv, &offset))
-        return 1;
+    if (const auto status = dates::offset_command_line(self, argc, argv, &offset))
+        return *status;
     char stamp[20];
     if (!mkdatime(offset, stamp, sizeof stamp))
         return dates::out_of_range(self);

@@ -9,11 +9,9 @@ static constexpr dates::tool self{
 int main(int argc, char** argv)
 {
     dates::set_utc_zone();
-    if (const auto status = dates::answer_option(self, argc, argv))
-        return *status;
     std::int64_t deltaDay;
-    if (!dates::offset_argument(self, argc, argv, &deltaDay))
-        return 1;
+    if (const auto status = dates::offset_command_line(self, argc, argv, &deltaDay))
+        return *status;
     int yr, jday;
     if (!mkjday(deltaDay, &yr, &jday))
         return dates::out_of_range(self);

@@ -166,15 +166,16 @@ std::optional<int> answer_option(const tool& self, int argc, char** argv)
     return std::nullopt;
 }
 
-bool offset_argument(const tool& self, int argc, char** argv, std::int64_t* offset)
+std::optional<int> offset_command_line(const tool& self, int argc, char** argv,
+                                       std::int64_t* offset)
 {
+    if (const auto status = answer_option(self, argc, argv))
+        return status;
     const auto value = read_offset(argc > 1 ? argv[1] : nullptr);
-    if (!value) {
-        fail(self, "offset does not fit in 64 bits");
-        return false;
-    }
+    if (!value)
+        return fail(self, "offset does not fit in 64 bits");
     *offset = *value;
-    return true;
+    return std::nullopt;
 }
 
 int fail(const tool& self, const char* format, ...)

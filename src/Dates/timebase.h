@@ -74,9 +74,12 @@ std::optional<utc_fields> shifted(sys_seconds start, std::int64_t count,
 // Answers --help or --version as the first argument: the exit status then.
 std::optional<int> answer_option(const tool& self, int argc, char** argv);
 
-// The first argument read as an offset (0 without one). False, after
-// reporting the error, when it is too large for 64 bits.
-bool offset_argument(const tool& self, int argc, char** argv, std::int64_t* offset);
+// The command line of a program that takes one offset: reads the first
+// argument into offset (0 without one) and returns empty, or returns the exit
+// status when the run ends here: after --help or --version, or after
+// reporting an offset too large for 64 bits.
+std::optional<int> offset_command_line(const tool& self, int argc, char** argv,
+                                       std::int64_t* offset);
 
 // Writes "name: message\n" to standard error; returns the exit status 1.
 [[gnu::format(printf, 2, 3)]] int fail(const tool& self, const char* format, ...);

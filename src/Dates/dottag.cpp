@@ -1,0 +1,19 @@
+// dottag [offset-hours]: the UTC month, day, two-digit year and hour, MM.DD.YY.HH..
+#include "calculators.h"
+#include "timebase.h"
+
+static constexpr dates::tool self{
+    "dottag", "[offset-hours]",
+    "Print the UTC month, day, year and hour offset-hours from this hour as MM.DD.YY.HH. (YY: the year minus 2000), with no line end."};
+
+int main(int argc, char** argv)
+{
+    dates::set_utc_zone();
+    std::int64_t offset;
+    if (const auto status = dates::offset_command_line(self, argc, argv, &offset))
+        return *status;
+    int year, month, day, hour;
+    if (!mkmondayhr(offset, &year, &month, &day, &hour))
+        return dates::out_of_range(self);
+    return dates::write_result(self, "%02d.%02d.%02d.%02d.", month, day, year - 100, hour);
+}

@@ -1,0 +1,20 @@
+// epochfloor [modulus]: the epoch seconds floored to a multiple of modulus.
+#include "calculators.h"
+#include "timebase.h"
+
+#include <cinttypes>
+
+static constexpr dates::tool self{
+    "epochfloor", "[modulus]",
+    "Print the current epoch seconds floored to a multiple of modulus seconds, with no line end."};
+
+int main(int argc, char** argv)
+{
+    dates::set_utc_zone();
+    std::int64_t modulus;
+    if (const auto status = dates::offset_command_line(self, argc, argv, &modulus))
+        return *status;
+    std::int64_t seconds;
+    mkmodsecs(modulus, &seconds);
+    return dates::write_result(self, "%" PRId64, seconds);
+}

@@ -1,0 +1,19 @@
+// hourstamp [offset-hours]: the UTC date and hour, YYYYMMDDHH.
+#include "calculators.h"
+#include "timebase.h"
+
+static constexpr dates::tool self{
+    "hourstamp", "[offset-hours]",
+    "Print the UTC date and hour offset-hours from this hour as YYYYMMDDHH, with no line end."};
+
+int main(int argc, char** argv)
+{
+    dates::set_utc_zone();
+    std::int64_t offset;
+    if (const auto status = dates::offset_command_line(self, argc, argv, &offset))
+        return *status;
+    int year, month, day, hour;
+    if (!mkmondayhr(offset, &year, &month, &day, &hour))
+        return dates::out_of_range(self);
+    return dates::write_result(self, "%4d%02d%02d%02d", year + 1900, month, day, hour);
+}

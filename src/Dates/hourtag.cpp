@@ -1,0 +1,19 @@
+// hourtag [offset-hours]: the UTC date and hour with a two-digit year, YYMMDDHH.
+#include "calculators.h"
+#include "timebase.h"
+
+static constexpr dates::tool self{
+    "hourtag", "[offset-hours]",
+    "Print the UTC date and hour offset-hours from this hour as YYMMDDHH (YY: the year minus 2000), with no line end."};
+
+int main(int argc, char** argv)
+{
+    dates::set_utc_zone();
+    std::int64_t offset;
+    if (const auto status = dates::offset_command_line(self, argc, argv, &offset))
+        return *status;
+    int year, month, day, hour;
+    if (!mkmondayhr(offset, &year, &month, &day, &hour))
+        return dates::out_of_range(self);
+    return dates::write_result(self, "%02d%02d%02d%02d", year - 100, month, day, hour);
+}

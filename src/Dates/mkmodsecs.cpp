@@ -1,0 +1,15 @@
+#include "calculators.h"
+#include "timebase.h"
+
+void mkmodsecs(std::int64_t modulus, std::int64_t* seconds)
+{
+    const std::int64_t now = dates::now().time_since_epoch().count();
+    *seconds = now;
+    if (modulus > 0) {
+        // Floor, not truncation, so that a clock before 1970 still rounds down.
+        std::int64_t rest = now % modulus;
+        if (rest < 0)
+            rest += modulus;
+        *seconds = now - rest;
+    }
+}

@@ -1,0 +1,19 @@
+// ordhourstamp [offset-hours]: the UTC year, day of year and hour, YYYYJJJHH.
+#include "calculators.h"
+#include "timebase.h"
+
+static constexpr dates::tool self{
+    "ordhourstamp", "[offset-hours]",
+    "Print the UTC year, day of year and hour offset-hours from this hour as YYYYJJJHH, with no line end."};
+
+int main(int argc, char** argv)
+{
+    dates::set_utc_zone();
+    std::int64_t offset;
+    if (const auto status = dates::offset_command_line(self, argc, argv, &offset))
+        return *status;
+    int year, jday, hour;
+    if (!mkjdayhr(offset, &year, &jday, &hour))
+        return dates::out_of_range(self);
+    return dates::write_result(self, "%4d%03d%02d", year + 1900, jday, hour);
+}

@@ -1,0 +1,19 @@
+// ordtag [offset-hours]: the two-digit UTC year, day of year and hour, YYJJJ.HHw.
+#include "calculators.h"
+#include "timebase.h"
+
+static constexpr dates::tool self{
+    "ordtag", "[offset-hours]",
+    "Print the UTC year, day of year and hour offset-hours from this hour as YYJJJ.HHw (YY: the year minus 2000), with no line end."};
+
+int main(int argc, char** argv)
+{
+    dates::set_utc_zone();
+    std::int64_t offset;
+    if (const auto status = dates::offset_command_line(self, argc, argv, &offset))
+        return *status;
+    int year, jday, hour;
+    if (!mkjdayhr(offset, &year, &jday, &hour))
+        return dates::out_of_range(self);
+    return dates::write_result(self, "%02d%03d.%02dw", year + 1900 - 2000, jday, hour);
+}

@@ -1,0 +1,19 @@
+// secondtag [offset-hours]: the UTC date and time to the second, YYMMDDHHMMSS.
+#include "calculators.h"
+#include "timebase.h"
+
+static constexpr dates::tool self{
+    "secondtag", "[offset-hours]",
+    "Print the UTC date and time offset-hours from now as YYMMDDHHMMSS (YY: the year minus 2000), with no line end."};
+
+int main(int argc, char** argv)
+{
+    dates::set_utc_zone();
+    std::int64_t offset;
+    if (const auto status = dates::offset_command_line(self, argc, argv, &offset))
+        return *status;
+    int year, month, day, hour, minute, second;
+    if (!mkmondayhrmn(offset, &year, &month, &day, &hour, &minute, &second))
+        return dates::out_of_range(self);
+    return dates::write_result(self, "%02d%02d%02d%02d%02d%02d", year - 100, month, day, hour, minute, second);
+}
