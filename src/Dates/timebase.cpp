@@ -1,7 +1,5 @@
 #include "timebase.h"
 
-#include "readers.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -190,6 +188,20 @@ int fail(const tool& self, const char* format, ...)
 int out_of_range(const tool& self)
 {
     return fail(self, "result lies outside the years 1 to 9999");
+}
+
+std::optional<int> refused_argument(const tool& self, read_status status, const char* what,
+                                    const char* layout, const char* arg)
+{
+    switch (status) {
+    case read_status::ok:
+        return std::nullopt;
+    case read_status::incomplete:
+        return fail(self, "%s is not of the form %s: '%.64s'", what, layout, arg);
+    case read_status::too_large:
+        return fail(self, "%s has a number too large: '%.64s'", what, arg);
+    }
+    return 1;
 }
 
 int write_result(const tool& self, const char* format, ...)

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "readers.h"
+
 namespace dates {
 
 using std::chrono::sys_seconds;
@@ -85,6 +87,11 @@ std::optional<int> offset_command_line(const tool& self, int argc, char** argv,
 [[gnu::format(printf, 2, 3)]] int fail(const tool& self, const char* format, ...);
 
 int out_of_range(const tool& self);
+
+// Reports an argument that a reader refused, naming what it should have been
+// ("date", "YYYY-MM-DD"). Empty when the reader succeeded; else the exit status.
+std::optional<int> refused_argument(const tool& self, read_status status, const char* what,
+                                    const char* layout, const char* arg);
 
 // One formatted write to standard output, nothing after it. Returns the exit
 // status: 0, or 1 after reporting a failed write.

@@ -1,0 +1,39 @@
+// rangeoffset begYYYYMMDD endYYYYMMDD: the days from today to each date.
+#include "readers.h"
+#include "timebase.h"
+
+#include <cinttypes>
+
+using namespace std::chrono;
+
+static constexpr dates::tool self{
+    "rangeoffset", "begYYYYMMDD endYYYYMMDD",
+    "Print the days from today's UTC date to each of two dates, begin first, with no line end."};
+
+int main(int argc, char** argv)
+{
+    dates::set_utc_zone();
+    if (const auto status = dates::answer_option(self, argc, argv))
+        return *status;
+    if (argc < 3) {
+        dates::write_result(self, "Usage: rangeoffset begYYYYMMDD endYYYYMMDD\n");
+        return 1;
+    }
+
+    int begin[3], end[3];
+    if (const auto status = dates::refused_argument(
+            self, dates::read_compact_date(argv[1], begin), "begin date", "YYYYMMDD", argv[1]))
+        return *status;
+    if (const auto status = dates::refused_argument(
+            self, dates::read_compact_date(argv[2], end), "end date", "YYYYMMDD", argv[2]))
+        return *status;
+
+    const auto first = dates::compose({begin[0], begin[1], begin[2], 0, 0, 0});
+    const auto last = dates::compose({end[0], end[1], end[2], 0, 0, 0});
+    if (!first || !last)
+        return dates::fail(self, "date lies outside the years 1 to 9999");
+    const sys_days today = floor<days>(dates::now());
+    return dates::write_result(self, "%" PRId64 " %" PRId64,
+                               (floor<days>(*first) - today).count(),
+                               (floor<days>(*last) - today).count());
+}
