@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -103,6 +104,11 @@ outcome run(const invocation& what)
         case output_to::closed:
             ::close(STDOUT_FILENO);
             break;
+        }
+        if (what.unprivileged && ::geteuid() == 0) {
+            const uid_t nobody = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                ::_exit(could_not_drop_privileges);
         }
         if (!what.directory.empty() && ::chdir(what.directory.c_str()) != 0)
             ::_exit(126);

@@ -18,7 +18,11 @@ struct invocation {
     std::vector<std::string> env{};             // NAME=value entries beside the pin
     output_to stdout_to = output_to::pipe;
     std::string directory{};                    // working directory; empty: inherit
+    bool unprivileged = false; // when run as root, run as nobody instead
 };
+
+// The status of a child that could not drop its privileges.
+inline constexpr int could_not_drop_privileges = 125;
 
 struct outcome {
     std::string out;

@@ -1,0 +1,120 @@
+// nameprobe in directories that the tests lay out themselves.
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Directory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/nameprobe.XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        path = pattern;
+    }
+    void TearDown() override
+    {
+        ::chmod(path.c_str(), 0700);
+        fs::remove_all(path);
+    }
+    void touch(const std::string& name)
+    {
+        const int fd = ::open((path / name).c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0) << name;
+        ::close(fd);
+    }
+    outcome probe(std::vector<std::string> args, bool unprivileged = false)
+    {
+        invocation what{"nameprobe", std::move(args)};
+        what.directory = path;
+        what.unprivileged = unprivileged;
+        return run(what);
+    }
+    void expect_status(const std::vector<std::string>& args, int status)
+    {
+        SCOPED_TRACE(args.empty() ? "(none)" : "'" + args[0] + "'");
+        const outcome result = probe(args);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, status);
+    }
+
+    fs::path path;
+};
+
+} // namespace
+
+TEST_F(Directory, MatchesAnyKindOfEntryByNameAlone)
+{
+    touch("alpha.txt");
+    touch(".hidden");
+    touch("caf\xc3\xa9");
+    touch("raw\xff\xfe");
+    fs::create_directory(path / "Sub");
+    ASSERT_EQ(::mkfifo((path / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(path / "nowhere", path / "dangling");
+
+    const std::pair<const char*, int> rows[] = {
+        {"alpha", 0}, {"pha.t", 0}, {"alpha.txt", 0}, {"ALPHA", 1}, {"alpha.txt.", 1},
+        {"hidd", 0}, {"Sub", 0}, {"sub", 1}, {"pip", 0}, {"dangl", 0}, {"nowhere", 1},
+        {"\xc3\xa9", 0}, {"\xff", 0}, {"\xfe\xff", 1}, {"zzz", 1}, {"*", 1}, {"a?pha", 1},
+        {".", 0}, {"..", 0}, {"", 0}, {"Sub/", 1}, {"/", 1}, {"../alpha", 1},
+    };
+    for (const auto& [arg, status] : rows)
+        expect_status({arg}, status);
+    expect_status({"alpha", "zzz"}, 0);
+    expect_status({"zzz", "alpha"}, 1);
+}
+
+TEST_F(Directory, EmptyDirectoryStillHoldsDotAndDotDot)
+{
+    expect_status({"."}, 0);
+    expect_status({".."}, 0);
+    expect_status({""}, 0);
+    expect_status({"..."}, 1);
+    expect_status({"x"}, 1);
+}
+
+TEST_F(Directory, ReadsListingsLongerThanOneBuffer)
+{
+    for (int i = 0; i < 20000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "entry-%05d-with-a-longer-name", i);
+        touch(name);
+    }
+    expect_status({"entry-19999-"}, 0);
+    expect_status({"entry-00000-"}, 0);
+    expect_status({"entry-20000-"}, 1);
+}
+
+TEST_F(Directory, NoArgumentGetsTheUsageLine)
+{
+    const outcome result = probe({});
+    EXPECT_EQ(result.out, "Usage: nameprobe string\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(Directory, UnlistableDirectoryIsReported)
+{
+    touch("alpha");
+    // Search and enter, but not list. Root lists anything, so the program
+    // runs as nobody when the tests run as root.
+    ASSERT_EQ(::chmod(path.c_str(), 0311), 0);
+    const outcome result = probe({"alpha"}, true);
+    if (result.status == could_not_drop_privileges)
+        GTEST_SKIP() << "cannot run as an unprivileged user here, so cannot deny a listing";
+    EXPECT_EQ(result.out, "nameprobe: opendir returned NULL\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
+}
