@@ -57,6 +57,7 @@ protected:
 TEST_F(Directory, MatchesAnyKindOfEntryByNameAlone)
 {
     touch("alpha.txt");
+    touch("--help-notes");
     touch(".hidden");
     touch("caf\xc3\xa9");
     touch("raw\xff\xfe");
@@ -69,6 +70,7 @@ TEST_F(Directory, MatchesAnyKindOfEntryByNameAlone)
         {"hidd", 0}, {"Sub", 0}, {"sub", 1}, {"pip", 0}, {"dangl", 0}, {"nowhere", 1},
         {"\xc3\xa9", 0}, {"\xff", 0}, {"\xfe\xff", 1}, {"zzz", 1}, {"*", 1}, {"a?pha", 1},
         {".", 0}, {"..", 0}, {"", 0}, {"Sub/", 1}, {"/", 1}, {"../alpha", 1},
+        {"--help", 0}, {"--version", 1},
     };
     for (const auto& [arg, status] : rows)
         expect_status({arg}, status);
@@ -83,6 +85,9 @@ TEST_F(Directory, EmptyDirectoryStillHoldsDotAndDotDot)
     expect_status({""}, 0);
     expect_status({"..."}, 1);
     expect_status({"x"}, 1);
+    // Its argument is a literal string, never an option.
+    expect_status({"--help"}, 1);
+    expect_status({"--version"}, 1);
 }
 
 TEST_F(Directory, ReadsListingsLongerThanOneBuffer)
