@@ -1,8 +1,6 @@
 #include "calculators.h"
 #include "timebase.h"
 
-#include <cstdio>
-
 using namespace std::chrono;
 
 bool mkdatime(std::int64_t difdays, char* buf, std::size_t size)
@@ -10,7 +8,7 @@ bool mkdatime(std::int64_t difdays, char* buf, std::size_t size)
     const auto tp = dates::shifted(dates::now(), difdays, days{1});
     if (!tp)
         return false;
-    std::snprintf(buf, size, "%4d%02d%02d%02d%02d%02d", tp->year, tp->month, tp->day,
+    dates::format(buf, size, "%4d%02d%02d%02d%02d%02d", tp->year, tp->month, tp->day,
                   tp->hour, tp->minute, tp->second);
     return true;
 }

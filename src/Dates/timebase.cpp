@@ -63,11 +63,82 @@ bool write_all(int fd, const char* text, std::size_t size)
     return true;
 }
 
+// vfprintf costs more than the rest of a stamp program's run, and a run is
+// short enough for that to show; the layouts need only a few of its forms.
+int vformat(char* out, std::size_t size, const char* format, va_list args)
+{
+    va_list fallback;
+    va_copy(fallback, args);
+    std::size_t length = 0;
+    const auto put = [&](char c) {
+        if (length + 1 < size)
+            out[length] = c;
+        ++length;
+    };
+    for (const char* f = format; *f != '\0'; ++f) {
+        if (*f != '%') {
+            put(*f);
+            continue;
+        }
+        ++f;
+        const bool zeros = *f == '0';
+        if (zeros)
+            ++f;
+        int width = 0;
+        for (; *f >= '0' && *f <= '9'; ++f)
+            width = width * 10 + (*f - '0');
+        int precision = -1;
+        if (*f == '.')
+            for (precision = 0, ++f; *f >= '0' && *f <= '9'; ++f)
+                precision = precision * 10 + (*f - '0');
+        int longs = 0;
+        for (; *f == 'l'; ++f)
+            ++longs;
+
+        if (*f == '%' && !zeros && width == 0 && precision < 0 && longs == 0) {
+            put('%');
+        } else if (*f == 'd' && precision < 0 && longs <= 2) {
+            const long long value = longs == 0 ? va_arg(args, int)
+                                    : longs == 1 ? va_arg(args, long)
+                                                 : va_arg(args, long long);
+            unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                                     : static_cast<unsigned long long>(value);
+            char digits[20];
+            int count = 0;
+            do {
+                digits[count++] = static_cast<char>('0' + magnitude % 10);
+                magnitude /= 10;
+            } while (magnitude != 0);
+            int shown = count + (value < 0 ? 1 : 0);
+            for (; !zeros && shown < width; ++shown)
+                put(' ');
+            if (value < 0)
+                put('-');
+            for (; zeros && shown < width; ++shown)
+                put('0');
+            while (count > 0)
+                put(digits[--count]);
+        } else if (*f == 's' && !zeros && width == 0 && longs == 0) {
+            const char* text = va_arg(args, const char*);
+            for (int i = 0; text[i] != '\0' && (precision < 0 || i < precision); ++i)
+                put(text[i]);
+        } else {
+            const int whole = std::vsnprintf(out, size, format, fallback);
+            va_end(fallback);
+            return whole;
+        }
+    }
+    if (size > 0)
+        out[std::min(length, size - 1)] = '\0';
+    va_end(fallback);
+    return static_cast<int>(length);
+}
+
 int vfail(const tool& self, const char* format, va_list args)
 {
     char line[512];
-    int used = std::snprintf(line, sizeof line, "%s: ", self.name);
-    int more = std::vsnprintf(line + used, sizeof line - used - 1, format, args);
+    int used = dates::format(line, sizeof line, "%s: ", self.name);
+    int more = vformat(line + used, sizeof line - used - 1, format, args);
     if (more < 0)
         more = 0;
     std::size_t size = std::min(static_cast<std::size_t>(used + more), sizeof line - 2);
@@ -81,7 +152,23 @@ int vfail(const tool& self, const char* format, va_list args)
 void set_utc_zone()
 {
     static char entry[] = "TZ=GMT0";
-    putenv(entry);
+    // putenv would allocate a new environment array, and starting malloc costs
+    // more than the rest of a run. A caller's environment almost always fits in
+    // a static array; only a larger one goes through putenv.
+    static char* utc_environ[256];
+    std::size_t kept = 0;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "TZ=", 3) == 0)
+            continue;
+        if (kept == std::size(utc_environ) - 2) {
+            putenv(entry);
+            return;
+        }
+        utc_environ[kept++] = *e;
+    }
+    utc_environ[kept++] = entry;
+    utc_environ[kept] = nullptr;
+    environ = utc_environ;
 }
 
 sys_seconds now()
@@ -204,12 +291,21 @@ std::optional<int> refused_argument(const tool& self, read_status status, const 
     return 1;
 }
 
+int format(char* out, std::size_t size, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int length = vformat(out, size, format, args);
+    va_end(args);
+    return length;
+}
+
 int write_result(const tool& self, const char* format, ...)
 {
     char text[1024];
     va_list args;
     va_start(args, format);
-    const int size = std::vsnprintf(text, sizeof text, format, args);
+    const int size = vformat(text, sizeof text, format, args);
     va_end(args);
     if (size < 0 || static_cast<std::size_t>(size) >= sizeof text)
         return fail(self, "result does not fit the output buffer");

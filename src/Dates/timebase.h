@@ -93,6 +93,11 @@ int out_of_range(const tool& self);
 std::optional<int> refused_argument(const tool& self, read_status status, const char* what,
                                     const char* layout, const char* arg);
 
+// snprintf for the layouts' formats, at a fraction of its cost: %d, %ld and
+// %lld with the 0 flag and a width, %s with a precision, and %%. Anything else
+// is handed to vsnprintf. Returns the length of the whole text, as snprintf.
+[[gnu::format(printf, 3, 4)]] int format(char* out, std::size_t size, const char* format, ...);
+
 // One formatted write to standard output, nothing after it. Returns the exit
 // status: 0, or 1 after reporting a failed write.
 [[gnu::format(printf, 2, 3)]] int write_result(const tool& self, const char* format, ...);

@@ -1,0 +1,24 @@
+# The fifteen programs and the arguments each is measured with; sourced by
+# the benchmark scripts.
+bench_programs=(
+    "ordstamp -1" "calstamp -1" "isostamp -1" "fullstamp -1"
+    "hourstamp -1" "hourtag -1" "dottag -1" "minutetag -3" "secondtag -3"
+    "ordhourstamp 2" "ordtag 2" "epochfloor 300"
+    "epochof 2040-01-01 00:00:00" "rangeoffset 20261209 20261219"
+    "nameprobe zzz-not-there"
+)
+
+# floor.c built statically into $1.
+build_floor() {
+    cc -O2 -static -o "$1" "$(dirname "${BASH_SOURCE[0]}")/floor.c"
+}
+
+# User-space instructions of one run, counted by callgrind in a fixed, small
+# environment so that the count repeats on any machine.
+count_instructions() {
+    local log
+    log=$(env -i PATH=/usr/bin:/bin valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" \
+        2>&1 >/dev/null || true)
+    sed -n 's/.*Collected : *\([0-9]*\).*/\1/p; s/.*I *refs: *\([0-9,]*\).*/\1/p' <<<"$log" \
+        | tr -d , | head -n 1
+}
