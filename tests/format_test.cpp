@@ -37,7 +37,7 @@ TEST(Format, WritesTheLayoutsAsSnprintfDoes)
     }
     for (std::int64_t v : {INT64_MIN, std::int64_t{-1}, std::int64_t{0}, std::int64_t{2208988800}, INT64_MAX}) {
         expect_like_snprintf("%" PRId64, v);
-        expect_like_snprintf("%" PRId64 " %" PRId64, v, -v / 2);
+        expect_like_snprintf("%" PRId64 " %" PRId64, v, -(v / 2));
         expect_like_snprintf("%lld", static_cast<long long>(v));
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
@@ -72,6 +73,10 @@ outcome run(const invocation& what)
     std::vector<std::string> args{path};
     args.insert(args.end(), what.args.begin(), what.args.end());
     std::vector<std::string> env = what.env;
+    // The sanitizer builds need their options in every program they run.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* value = std::getenv(name))
+            env.push_back(std::string(name) + "=" + value);
     if (what.at) {
         env.push_back(std::string("LD_PRELOAD=") + FAKETIME_LIBRARY);
         env.push_back("FAKETIME=" + faketime_offset(*what.at));

@@ -198,7 +198,8 @@ std::optional<sys_seconds> compose(const civil_fields& f)
     // Months beyond the year's twelve carry into the year, as in mktime.
     checked_sum months;
     months.add(f.year, 12);
-    months.add(f.month - 1, 1);
+    months.add(f.month, 1);
+    months.add(-1, 1);
     if (!months.total())
         return std::nullopt;
     const std::int64_t y = floor_div(*months.total(), 12);
@@ -214,7 +215,8 @@ std::optional<sys_seconds> compose(const civil_fields& f)
     checked_sum total;
     total.add(sys_days{first}.time_since_epoch().count(), 86400);
     total.add(cycles, std::int64_t{146097} * 86400);
-    total.add(f.day - 1, 86400);
+    total.add(f.day, 86400);
+    total.add(-1, 86400);
     total.add(f.hour, 3600);
     total.add(f.minute, 60);
     total.add(f.second, 1);
