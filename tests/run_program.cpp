@@ -109,6 +109,14 @@ outcome run(const invocation& what)
         case output_to::closed:
             ::close(STDOUT_FILENO);
             break;
+        case output_to::broken_pipe: {
+            int gone[2];
+            if (::pipe(gone) != 0)
+                ::_exit(126);
+            ::close(gone[0]);
+            ::dup2(gone[1], STDOUT_FILENO);
+            break;
+        }
         }
         if (what.unprivileged && ::geteuid() == 0) {
             const uid_t nobody = 65534;

@@ -9,7 +9,7 @@
 
 namespace testing_support {
 
-enum class output_to { pipe, full_device, closed };
+enum class output_to { pipe, full_device, closed, broken_pipe };
 
 struct invocation {
     std::string program; // a name under the build's bin directory

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -311,6 +312,9 @@ int write_result(const tool& self, const char* format, ...)
     va_end(args);
     if (size < 0 || static_cast<std::size_t>(size) >= sizeof text)
         return fail(self, "result does not fit the output buffer");
+    // A reader that has gone away is a failed write like any other: reported,
+    // with status 1, rather than a death by signal that a caller may not see.
+    std::signal(SIGPIPE, SIG_IGN);
     if (!write_all(STDOUT_FILENO, text, static_cast<std::size_t>(size)))
         return fail(self, "write error: %s", std::strerror(errno));
     return 0;

@@ -1,0 +1,132 @@
+// Arguments and outputs that no careful caller would give, for every time
+// program: each run ends in the right result or a clean error, never a signal.
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+const auto mid_june = utc(2026, 6, 15, 10, 30, 0);
+
+const char* const stamp_programs[] = {
+    "ordstamp", "calstamp", "isostamp", "fullstamp", "hourstamp", "hourtag", "dottag",
+    "minutetag", "secondtag", "ordhourstamp", "ordtag",
+};
+
+const char* const time_programs[] = {
+    "ordstamp", "calstamp", "isostamp", "fullstamp", "hourstamp", "hourtag", "dottag",
+    "minutetag", "secondtag", "ordhourstamp", "ordtag", "epochfloor", "epochof", "rangeoffset",
+};
+
+// What the program prints with no argument at the pinned instant.
+std::string plain_stamp(const std::string& program)
+{
+    const outcome result = run({program, {}, mid_june});
+    EXPECT_EQ(result.status, 0) << program;
+    return result.out;
+}
+
+} // namespace
+
+TEST(Hostile, OffsetsThatReadAsZero)
+{
+    REQUIRE_PINNED_CLOCK();
+    const std::vector<std::string> zero_offsets = {
+        std::string(100000, ' '), "\xff\xfe" "5", "\xc3\xa9" "5", "+ 5", "- 5", "+-5", "-+5",
+        "++5", "--5", "\x01" "5", "-", "+", "0x10", std::string(100000, '0'),
+    };
+    for (const char* program : stamp_programs) {
+        const std::string expected = plain_stamp(program);
+        std::vector<stamp_case> cases;
+        for (const std::string& arg : zero_offsets)
+            cases.push_back({program, {arg}, mid_june, expected});
+        expect_stamps(cases);
+    }
+}
+
+TEST(Hostile, OffsetsWithBlanksAndSignsAroundDigits)
+{
+    REQUIRE_PINNED_CLOCK();
+    const std::string one_day_on = "20260616";
+    std::vector<stamp_case> cases;
+    for (const std::string& arg : {std::string(" \t\n\v\f\r+1"), std::string("1 "), std::string("1-"),
+                                   std::string("+1+"), std::string(100000, ' ') + "1",
+                                   std::string(100000, '0') + "1", std::string("1") + std::string(100000, 'x')})
+        cases.push_back({"calstamp", {arg}, mid_june, one_day_on});
+    cases.push_back({"calstamp", {"-1 "}, mid_june, "20260614"});
+    expect_stamps(cases);
+}
+
+TEST(Hostile, OffsetsAtAndBeyondThe64BitLimit)
+{
+    REQUIRE_PINNED_CLOCK();
+    const std::string beyond = "result lies outside the years 1 to 9999";
+    const std::string too_large = "offset does not fit in 64 bits";
+    for (const char* program : stamp_programs) {
+        SCOPED_TRACE(program);
+        expect_failure({program, {"9223372036854775807"}, mid_june}, beyond);
+        expect_failure({program, {"-9223372036854775808"}, mid_june}, beyond);
+        expect_failure({program, {"9223372036854775808"}, mid_june}, too_large);
+        expect_failure({program, {"-9223372036854775809"}, mid_june}, too_large);
+        expect_failure({program, {std::string(100000, '9')}, mid_june}, too_large);
+        expect_failure({program, {"-" + std::string(100000, '9')}, mid_june}, too_large);
+    }
+    expect_stamps({
+        {"epochfloor", {"9223372036854775807"}, mid_june, "0"},
+        {"epochfloor", {"-9223372036854775808"}, mid_june, "1781519400"},
+    });
+    expect_failure({"epochfloor", {std::string(100000, '9')}, mid_june}, too_large);
+}
+
+TEST(Hostile, DateArgumentsOfGarbage)
+{
+    const std::string digits(100000, '9');
+    const std::string blanks(100000, ' ');
+    const std::string quoted_digits = "'" + digits.substr(0, 64) + "'";
+    const std::string quoted_blanks = "'" + blanks.substr(0, 64) + "'";
+    expect_failure({"epochof", {digits, "00:00:00"}}, "date has a number too large: " + quoted_digits);
+    expect_failure({"epochof", {"2026-01-01", digits}}, "time has a number too large: " + quoted_digits);
+    expect_failure({"epochof", {blanks, "00:00:00"}}, "date is not of the form YYYY-MM-DD: " + quoted_blanks);
+    expect_failure({"epochof", {"\xff\xfe", "00:00:00"}}, "date is not of the form YYYY-MM-DD: '\xff\xfe'");
+    expect_failure({"epochof", {"2026-01-01", "-"}}, "time is not of the form HH:MM:SS: '-'");
+    expect_failure({"rangeoffset", {digits, "20260101"}}, "date lies outside the years 1 to 9999");
+    expect_failure({"rangeoffset", {blanks, "20260101"}}, "begin date is not of the form YYYYMMDD: " + quoted_blanks);
+    expect_failure({"rangeoffset", {"20260101", "\xff"}}, "end date is not of the form YYYYMMDD: '\xff'");
+    expect_failure({"rangeoffset", {"-", "20260101"}}, "begin date is not of the form YYYYMMDD: '-'");
+}
+
+TEST(Hostile, DateArgumentsWithBlanksAndSigns)
+{
+    REQUIRE_PINNED_CLOCK();
+    expect_stamps({
+        {"epochof", {" +1970-+1-+1", " -0:-0:+1"}, mid_june, "1"},
+        {"epochof", {"1970-1-1", "0:0:-1"}, mid_june, "-1"},
+        {"epochof", {std::string(1000, ' ') + "1970-1-2", "0:0:0" + std::string(100000, 'x')}, mid_june, "86400"},
+        // A sign takes one of a field's characters: +6 is month 6, -5 is day -5.
+        {"rangeoffset", {"2026+6+5", "2026-6-5"}, mid_june, "-10 -385"},
+        {"rangeoffset", {"  2026 06 15", "2026061" + std::string(100000, '5')}, mid_june, "0 0"},
+    });
+}
+
+TEST(Hostile, OutputThatCannotBeWritten)
+{
+    const std::pair<output_to, std::string> outputs[] = {
+        {output_to::full_device, "write error: No space left on device"},
+        {output_to::closed, "write error: Bad file descriptor"},
+        {output_to::broken_pipe, "write error: Broken pipe"},
+    };
+    for (const char* program : time_programs) {
+        for (const auto& [to, message] : outputs) {
+            SCOPED_TRACE(std::string(program) + " " + message);
+            for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{}, {"--help"}}) {
+                invocation what{program, args};
+                if (std::string(program) == "rangeoffset" && args.empty())
+                    what.args = {"20260101", "20260102"};
+                what.stdout_to = to;
+                expect_failure(what, message);
+            }
+        }
+    }
+}
