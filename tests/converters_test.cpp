@@ -125,9 +125,6 @@ TEST(Rangeoffset, RefusesWhatItCannotReadOrRepresent)
 TEST(Converters, FailedWritesAreReportedNeverPassedOff)
 {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"epochof"}, {"epochof", "2026-01-01", "00:00:00"}, {"rangeoffset", "20260101", "20260102"}}) {
-        invocation full{args[0], {args.begin() + 1, args.end()}};
-        full.stdout_to = output_to::full_device;
-        expect_failure(full, "write error: No space left on device");
-    }
+             {"epochof"}, {"epochof", "2026-01-01", "00:00:00"}, {"rangeoffset", "20260101", "20260102"}})
+        expect_write_failures({args[0], {args.begin() + 1, args.end()}});
 }

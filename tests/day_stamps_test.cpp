@@ -109,13 +109,6 @@ TEST(DayStamps, RefuseResultsOutsideTheYears1To9999)
 
 TEST(DayStamps, FailedWritesAreReportedNeverPassedOff)
 {
-    for (const char* program : {"ordstamp", "calstamp", "isostamp", "fullstamp"}) {
-        SCOPED_TRACE(program);
-        invocation full{program};
-        full.stdout_to = output_to::full_device;
-        expect_failure(full, "write error: No space left on device");
-        invocation closed{program};
-        closed.stdout_to = output_to::closed;
-        expect_failure(closed, "write error: Bad file descriptor");
-    }
+    for (const char* program : {"ordstamp", "calstamp", "isostamp", "fullstamp"})
+        expect_write_failures({program});
 }

@@ -112,21 +112,11 @@ TEST(Hostile, DateArgumentsWithBlanksAndSigns)
 
 TEST(Hostile, OutputThatCannotBeWritten)
 {
-    const std::pair<output_to, std::string> outputs[] = {
-        {output_to::full_device, "write error: No space left on device"},
-        {output_to::closed, "write error: Bad file descriptor"},
-        {output_to::broken_pipe, "write error: Broken pipe"},
-    };
-    for (const char* program : time_programs) {
-        for (const auto& [to, message] : outputs) {
-            SCOPED_TRACE(std::string(program) + " " + message);
-            for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{}, {"--help"}}) {
-                invocation what{program, args};
-                if (std::string(program) == "rangeoffset" && args.empty())
-                    what.args = {"20260101", "20260102"};
-                what.stdout_to = to;
-                expect_failure(what, message);
-            }
-        }
+    for (const std::string program : time_programs) {
+        const std::vector<std::string> args =
+            program == "rangeoffset" ? std::vector<std::string>{"20260101", "20260102"}
+                                     : std::vector<std::string>{};
+        expect_write_failures({program, args});
+        expect_write_failures({program, {"--help"}});
     }
 }

@@ -129,13 +129,6 @@ TEST(HourStamps, RefuseWhatCannotBeShown)
 TEST(HourStamps, FailedWritesAreReportedNeverPassedOff)
 {
     for (const char* program : {"hourstamp", "hourtag", "dottag", "minutetag", "secondtag",
-                                "ordhourstamp", "ordtag", "epochfloor"}) {
-        SCOPED_TRACE(program);
-        invocation full{program};
-        full.stdout_to = output_to::full_device;
-        expect_failure(full, "write error: No space left on device");
-        invocation closed{program};
-        closed.stdout_to = output_to::closed;
-        expect_failure(closed, "write error: Bad file descriptor");
-    }
+                                "ordhourstamp", "ordtag", "epochfloor"})
+        expect_write_failures({program});
 }

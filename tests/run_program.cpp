@@ -175,4 +175,19 @@ void expect_failure(const invocation& what, const std::string& message)
     EXPECT_EQ(result.status, 1);
 }
 
+void expect_write_failures(const invocation& what)
+{
+    const std::pair<output_to, const char*> outputs[] = {
+        {output_to::full_device, "No space left on device"},
+        {output_to::closed, "Bad file descriptor"},
+        {output_to::broken_pipe, "Broken pipe"},
+    };
+    for (const auto& [to, reason] : outputs) {
+        SCOPED_TRACE(what.program + ": " + reason);
+        invocation failing = what;
+        failing.stdout_to = to;
+        expect_failure(failing, std::string("write error: ") + reason);
+    }
+}
+
 } // namespace testing_support

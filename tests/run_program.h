@@ -68,4 +68,8 @@ void expect_stamps(const std::vector<stamp_case>& cases,
 // standard error, status 1.
 void expect_failure(const invocation& what, const std::string& message);
 
+// Standard output full, closed, or a pipe whose reader has gone: each a clean
+// failure with the system's reason.
+void expect_write_failures(const invocation& what);
+
 } // namespace testing_support
