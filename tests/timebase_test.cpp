@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <random>
+#include <string>
 
 using namespace std::chrono;
 using dates::civil_fields;
@@ -140,4 +141,30 @@ TEST(Shifted, CountsWholeUnitsAndRefusesOverflow)
     EXPECT_FALSE(dates::shifted(start, INT64_MAX, days{1}).has_value());
     EXPECT_FALSE(dates::shifted(start, INT64_MIN, hours{1}).has_value());
     EXPECT_FALSE(dates::shifted(start, 3'000'000, days{1}).has_value());
+}
+
+TEST(SetUtcZone, LeavesOneTzEntryAndKeepsTheRest)
+{
+    for (const int extra : {0, 400}) { // 400: more than the static copy holds
+        SCOPED_TRACE(extra);
+        for (int i = 0; i < extra; ++i)
+            setenv(("UTCSTAMP_FILLER_" + std::to_string(i)).c_str(), "x", 1);
+        setenv("TZ", "America/New_York", 1);
+        setenv("UTCSTAMP_KEPT", "yes", 1);
+        dates::set_utc_zone();
+        EXPECT_STREQ(std::getenv("TZ"), "GMT0");
+        EXPECT_STREQ(std::getenv("UTCSTAMP_KEPT"), "yes");
+        int zones = 0;
+        for (char** e = environ; *e != nullptr; ++e)
+            zones += std::string(*e).rfind("TZ=", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(zones, 1);
+        // The C library's own local time is now UTC.
+        std::tm summer{};
+        summer.tm_year = 126;
+        summer.tm_mon = 6;
+        summer.tm_mday = 1;
+        summer.tm_isdst = -1;
+        tzset();
+        EXPECT_EQ(std::mktime(&summer), seconds_of(sys_days{2026y / July / 1}));
+    }
 }
