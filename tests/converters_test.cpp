@@ -56,7 +56,7 @@ TEST(Epochof, PrintsTheClockUnlessGivenExactlyTwoArguments)
 
 TEST(Epochof, RefusesWhatItCannotReadOrRepresent)
 {
-    const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
+    expect_failures("epochof", {
         {{"2026-12", "12:00:00"}, "date is not of the form YYYY-MM-DD: '2026-12'"},
         {{"2026-12-01", "12:00"}, "time is not of the form HH:MM:SS: '12:00'"},
         {{"abc", "12:00:00"}, "date is not of the form YYYY-MM-DD: 'abc'"},
@@ -68,11 +68,7 @@ TEST(Epochof, RefusesWhatItCannotReadOrRepresent)
         {{"10000-01-01", "00:00:00"}, "date lies outside the years 1 to 9999"},
         {{"-1900-01-01", "00:00:00"}, "date lies outside the years 1 to 9999"},
         {{"2026-01-2147483647", "00:00:00"}, "date lies outside the years 1 to 9999"},
-    };
-    for (const auto& [args, message] : rows) {
-        SCOPED_TRACE(args[0] + " " + args[1]);
-        expect_failure({"epochof", args}, message);
-    }
+    });
 }
 
 TEST(Rangeoffset, CountsDaysFromTodaysUtcDate)
@@ -109,17 +105,13 @@ TEST(Rangeoffset, ShortCommandLineGetsTheUsageLine)
 
 TEST(Rangeoffset, RefusesWhatItCannotReadOrRepresent)
 {
-    const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
+    expect_failures("rangeoffset", {
         {{"abc", "20260615"}, "begin date is not of the form YYYYMMDD: 'abc'"},
         {{"20260615", ""}, "end date is not of the form YYYYMMDD: ''"},
         {{"202606", "20260615"}, "begin date is not of the form YYYYMMDD: '202606'"},
         {{"20260615", "2026-x"}, "end date is not of the form YYYYMMDD: '2026-x'"},
         {{"00000101", "20260615"}, "date lies outside the years 1 to 9999"},
-    };
-    for (const auto& [args, message] : rows) {
-        SCOPED_TRACE(args[0] + " " + args[1]);
-        expect_failure({"rangeoffset", args}, message);
-    }
+    });
 }
 
 TEST(Converters, FailedWritesAreReportedNeverPassedOff)

@@ -1,12 +1,13 @@
 #include "run_program.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
-#include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <time.h>
@@ -147,11 +148,6 @@ outcome run(const invocation& what)
     return result;
 }
 
-} // namespace testing_support
-
-#include <gtest/gtest.h>
-
-namespace testing_support {
 
 void expect_stamps(const std::vector<stamp_case>& cases, const std::vector<std::string>& env)
 {
@@ -173,6 +169,18 @@ void expect_failure(const invocation& what, const std::string& message)
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, what.program + ": " + message + "\n");
     EXPECT_EQ(result.status, 1);
+}
+
+void expect_failures(const std::string& program,
+                     const std::vector<std::pair<std::vector<std::string>, std::string>>& rows)
+{
+    for (const auto& [args, message] : rows) {
+        std::string shown;
+        for (const auto& a : args)
+            shown += " '" + a + "'";
+        SCOPED_TRACE(program + shown);
+        expect_failure({program, args}, message);
+    }
 }
 
 void expect_write_failures(const invocation& what)

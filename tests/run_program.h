@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -67,6 +68,10 @@ void expect_stamps(const std::vector<stamp_case>& cases,
 // A run that must fail cleanly: nothing on standard output, one line on
 // standard error, status 1.
 void expect_failure(const invocation& what, const std::string& message);
+
+// A table of runs of one program that must each fail with their message.
+void expect_failures(const std::string& program,
+                     const std::vector<std::pair<std::vector<std::string>, std::string>>& rows);
 
 // Standard output full, closed, or a pipe whose reader has gone: each a clean
 // failure with the system's reason.

@@ -28,6 +28,6 @@ int main(int argc, char** argv)
     const std::int64_t year = date[0] > 1900 ? date[0] : std::int64_t{date[0]} + 1900;
     const auto seconds = dates::compose({year, date[1], date[2], time[0], time[1], time[2]});
     if (!seconds)
-        return dates::fail(self, "date lies outside the years 1 to 9999");
+        return dates::out_of_range(self, "date");
     return dates::write_result(self, "%" PRId64, seconds->time_since_epoch().count());
 }

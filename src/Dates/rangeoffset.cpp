@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     const auto first = dates::compose({begin[0], begin[1], begin[2], 0, 0, 0});
     const auto last = dates::compose({end[0], end[1], end[2], 0, 0, 0});
     if (!first || !last)
-        return dates::fail(self, "date lies outside the years 1 to 9999");
+        return dates::out_of_range(self, "date");
     const sys_days today = floor<days>(dates::now());
     return dates::write_result(self, "%" PRId64 " %" PRId64,
                                (floor<days>(*first) - today).count(),

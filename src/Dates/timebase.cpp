@@ -275,9 +275,9 @@ int fail(const tool& self, const char* format, ...)
     return 1;
 }
 
-int out_of_range(const tool& self)
+int out_of_range(const tool& self, const char* what)
 {
-    return fail(self, "result lies outside the years 1 to 9999");
+    return fail(self, "%s lies outside the years 1 to 9999", what);
 }
 
 std::optional<int> refused_argument(const tool& self, read_status status, const char* what,

@@ -86,7 +86,9 @@ std::optional<int> offset_command_line(const tool& self, int argc, char** argv,
 // Writes "name: message\n" to standard error; returns the exit status 1.
 [[gnu::format(printf, 2, 3)]] int fail(const tool& self, const char* format, ...);
 
-int out_of_range(const tool& self);
+// Reports that the result (or the date, for what = "date") lies outside the
+// years 1 to 9999; returns the exit status 1.
+int out_of_range(const tool& self, const char* what = "result");
 
 // Reports an argument that a reader refused, naming what it should have been
 // ("date", "YYYY-MM-DD"). Empty when the reader succeeded; else the exit status.
