@@ -1,6 +1,6 @@
 // Break-down and composition against the C library's gmtime_r and timegm,
 // for any instant and any fields that both can represent.
-#include "timebase.h"
+#include "calendar.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,5 +1,6 @@
 // calstamp [offset-days]: the UTC date, YYYYMMDD.
 #include "calculators.h"
+#include "output.h"
 #include "timebase.h"
 
 static constexpr dates::tool self{

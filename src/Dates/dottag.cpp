@@ -1,5 +1,6 @@
 // dottag [offset-hours]: the UTC month, day, two-digit year and hour, MM.DD.YY.HH..
 #include "calculators.h"
+#include "output.h"
 #include "timebase.h"
 
 static constexpr dates::tool self{

@@ -1,5 +1,6 @@
 // epochfloor [modulus]: the epoch seconds floored to a multiple of modulus.
 #include "calculators.h"
+#include "output.h"
 #include "timebase.h"
 
 #include <cinttypes>

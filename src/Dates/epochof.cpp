@@ -1,5 +1,6 @@
 // epochof [YYYY-MM-DD HH:MM:SS]: the epoch seconds of a UTC date and time.
 #include "readers.h"
+#include "output.h"
 #include "timebase.h"
 
 #include <cinttypes>

@@ -1,5 +1,6 @@
 // fullstamp [offset-days]: the UTC date and time of day, YYYYMMDDHHMMSS.
 #include "calculators.h"
+#include "output.h"
 #include "timebase.h"
 
 static constexpr dates::tool self{

@@ -1,5 +1,6 @@
 // hourstamp [offset-hours]: the UTC date and hour, YYYYMMDDHH.
 #include "calculators.h"
+#include "output.h"
 #include "timebase.h"
 
 static constexpr dates::tool self{

@@ -1,5 +1,6 @@
 // hourtag [offset-hours]: the UTC date and hour with a two-digit year, YYMMDDHH.
 #include "calculators.h"
+#include "output.h"
 #include "timebase.h"
 
 static constexpr dates::tool self{

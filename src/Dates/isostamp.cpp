@@ -1,5 +1,6 @@
 // isostamp [offset-days]: the UTC date, YYYY-MM-DD.
 #include "calculators.h"
+#include "output.h"
 #include "timebase.h"
 
 static constexpr dates::tool self{

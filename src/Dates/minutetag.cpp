@@ -1,5 +1,6 @@
 // minutetag [offset-hours]: the UTC date, hour and minute, YYMMDDHHMM.
 #include "calculators.h"
+#include "output.h"
 #include "timebase.h"
 
 static constexpr dates::tool self{

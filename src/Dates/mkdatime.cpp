@@ -1,4 +1,6 @@
 #include "calculators.h"
+#include "calendar.h"
+#include "output.h"
 #include "timebase.h"
 
 using namespace std::chrono;

@@ -1,4 +1,5 @@
 #include "calculators.h"
+#include "calendar.h"
 #include "timebase.h"
 
 using namespace std::chrono;

@@ -1,5 +1,6 @@
 // ordhourstamp [offset-hours]: the UTC year, day of year and hour, YYYYJJJHH.
 #include "calculators.h"
+#include "output.h"
 #include "timebase.h"
 
 static constexpr dates::tool self{

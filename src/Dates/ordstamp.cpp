@@ -1,5 +1,6 @@
 // ordstamp [offset-days]: the UTC year and day of year, YYYYJJJ.
 #include "calculators.h"
+#include "output.h"
 #include "timebase.h"
 
 static constexpr dates::tool self{

@@ -1,5 +1,6 @@
 // ordtag [offset-hours]: the two-digit UTC year, day of year and hour, YYJJJ.HHw.
 #include "calculators.h"
+#include "output.h"
 #include "timebase.h"
 
 static constexpr dates::tool self{

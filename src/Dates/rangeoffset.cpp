@@ -1,5 +1,6 @@
 // rangeoffset begYYYYMMDD endYYYYMMDD: the days from today to each date.
 #include "readers.h"
+#include "output.h"
 #include "timebase.h"
 
 #include <cinttypes>

@@ -1,5 +1,6 @@
 // secondtag [offset-hours]: the UTC date and time to the second, YYMMDDHHMMSS.
 #include "calculators.h"
+#include "output.h"
 #include "timebase.h"
 
 static constexpr dates::tool self{

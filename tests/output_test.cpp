@@ -1,4 +1,4 @@
-#include "timebase.h"
+#include "output.h"
 
 #include <gtest/gtest.h>
 
