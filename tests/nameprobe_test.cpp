@@ -33,11 +33,11 @@ protected:
         ASSERT_GE(fd, 0) << name;
         ::close(fd);
     }
-    outcome probe(std::vector<std::string> args, bool unprivileged = false)
+    outcome probe(std::vector<std::string> args, const std::string& program = "nameprobe")
     {
-        invocation what{"nameprobe", std::move(args)};
+        invocation what{program, std::move(args)};
         what.directory = path;
-        what.unprivileged = unprivileged;
+        what.unprivileged = program != "nameprobe";
         return run(what);
     }
     void expect_status(const std::vector<std::string>& args, int status)
@@ -114,11 +114,22 @@ TEST_F(Directory, UnlistableDirectoryIsReported)
 {
     touch("alpha");
     // Search and enter, but not list. Root lists anything, so the program
-    // runs as nobody when the tests run as root.
+    // runs as nobody when the tests run as root: a copy of it, since nobody
+    // may not be able to enter the directories of the build.
+    char pattern[] = "/tmp/nameprobe-bin.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path bin = pattern;
+    const fs::path copy = bin / "nameprobe";
+    fs::copy_file(program_path("nameprobe"), copy);
+    ASSERT_EQ(::chmod(bin.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0311), 0);
-    const outcome result = probe({"alpha"}, true);
+    const outcome result = probe({"alpha"}, copy);
+    fs::remove_all(bin);
     if (result.status == could_not_drop_privileges)
         GTEST_SKIP() << "cannot run as an unprivileged user here, so cannot deny a listing";
+    if (result.status == could_not_start)
+        GTEST_SKIP() << "an unprivileged user cannot start the program here: " << result.err;
     EXPECT_EQ(result.out, "nameprobe: opendir returned NULL\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 1);

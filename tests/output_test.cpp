@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
@@ -10,13 +11,13 @@
 namespace {
 
 template <typename... Values>
-void expect_like_snprintf(const char* format, Values... values)
+void expect_like_snprintf(dates::layout_for<Values...> layout, Values... values)
 {
     char want[128], got[128];
-    const int want_length = std::snprintf(want, sizeof want, format, values...);
-    const int got_length = dates::format(got, sizeof got, format, values...);
-    EXPECT_EQ(std::string(got), std::string(want)) << format;
-    EXPECT_EQ(got_length, want_length) << format;
+    const int want_length = std::snprintf(want, sizeof want, layout.text(), values...);
+    const int got_length = dates::format(got, sizeof got, layout, values...);
+    EXPECT_EQ(std::string(got), std::string(want)) << layout.text();
+    EXPECT_EQ(got_length, want_length) << layout.text();
 }
 
 } // namespace
@@ -48,9 +49,21 @@ TEST(Format, StringsPercentAndEverythingElse)
     expect_like_snprintf("%.19s", "0123456789012345678901234");
     expect_like_snprintf("%s: %.4s!", "name", "truncated");
     expect_like_snprintf("100%% %d", 5);
-    // Forms the layouts do not use still come out right.
-    expect_like_snprintf("%x %5.2f %-4d|", 255, 3.14159, 7);
-    expect_like_snprintf("%+d %.3d", 5, 7);
+}
+
+TEST(Format, EachIntegerIsPrintedByItsOwnType)
+{
+    // A count whose type differs between standard libraries (days is int in
+    // one and long in another) prints the same under any length modifier.
+    char text[64];
+    const auto days = (std::chrono::sys_days{std::chrono::year{2026} / 6 / 8}
+                       - std::chrono::sys_days{std::chrono::year{2026} / 6 / 15}).count();
+    dates::format(text, sizeof text, "%d %ld %lld", days, days, days);
+    EXPECT_STREQ(text, "-7 -7 -7");
+    const short small = -3;
+    const std::int64_t wide = -4'000'000'000'000;
+    dates::format(text, sizeof text, "%d|%05d|%d", small, small, wide);
+    EXPECT_STREQ(text, "-3|-0003|-4000000000000");
 }
 
 TEST(Format, CutsAtTheBufferAndCountsTheWholeText)

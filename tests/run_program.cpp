@@ -51,16 +51,39 @@ std::string faketime_offset(sys_seconds at)
 
 std::string program_path(const std::string& name)
 {
+    if (name.find('/') != std::string::npos)
+        return name;
     return std::string(UTCSTAMP_BIN_DIR) + "/" + name;
+}
+
+std::optional<std::string> preloading_unavailable()
+{
+    if (UTCSTAMP_STATIC_PROGRAMS)
+        return "the programs are linked statically; configure with -DUTCSTAMP_STATIC=OFF to preload into them";
+    return std::nullopt;
 }
 
 std::optional<std::string> pinning_unavailable()
 {
-    if (UTCSTAMP_STATIC_PROGRAMS)
-        return "the programs are linked statically; configure with -DUTCSTAMP_STATIC=OFF to pin the clock";
+    if (const auto why = preloading_unavailable())
+        return why;
+    // Under an emulator the test clock pins the program's own clock entry
+    // points, which libfaketime does not reach on a 32-bit target.
+    if (emulated())
+        return std::nullopt;
     if (std::string(FAKETIME_LIBRARY).empty() || ::access(FAKETIME_LIBRARY, R_OK) != 0)
         return "libfaketime was not found; install the faketime package to pin the clock";
     return std::nullopt;
+}
+
+bool emulated()
+{
+    return std::string(UTCSTAMP_EMULATOR).size() > 0;
+}
+
+std::vector<std::string> failing_clock()
+{
+    return {std::string("LD_PRELOAD=") + TEST_CLOCK_LIBRARY, "UTCSTAMP_TEST_CLOCK=fail"};
 }
 
 sys_seconds utc(int y, unsigned m, unsigned d, int hh, int mm, int ss)
@@ -78,9 +101,23 @@ outcome run(const invocation& what)
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char* value = std::getenv(name))
             env.push_back(std::string(name) + "=" + value);
-    if (what.at) {
+    if (what.at && emulated()) {
+        env.push_back(std::string("LD_PRELOAD=") + TEST_CLOCK_LIBRARY);
+        env.push_back("UTCSTAMP_TEST_CLOCK=" + std::to_string(what.at->time_since_epoch().count()));
+    } else if (what.at) {
         env.push_back(std::string("LD_PRELOAD=") + FAKETIME_LIBRARY);
         env.push_back("FAKETIME=" + faketime_offset(*what.at));
+    }
+    if (emulated()) {
+        // The emulator hands each -E entry to the program alone: a preload
+        // in its own environment would be loaded into the emulator.
+        std::vector<std::string> through{UTCSTAMP_EMULATOR};
+        for (const std::string& e : env) {
+            through.push_back("-E");
+            through.push_back(e);
+        }
+        args.insert(args.begin(), through.begin(), through.end());
+        env.clear();
     }
     std::vector<char*> argv, envp;
     for (auto& a : args)
@@ -126,8 +163,11 @@ outcome run(const invocation& what)
         }
         if (!what.directory.empty() && ::chdir(what.directory.c_str()) != 0)
             ::_exit(126);
-        ::execve(path.c_str(), argv.data(), envp.data());
-        ::_exit(127);
+        ::execve(argv[0], argv.data(), envp.data());
+        const int error = errno;
+        const char* why = std::strerror(error);
+        (void)!::write(STDERR_FILENO, why, std::strlen(why));
+        ::_exit(could_not_start);
     }
     ::close(out[1]);
     ::close(err[1]);

@@ -13,7 +13,7 @@ namespace testing_support {
 enum class output_to { pipe, full_device, closed, broken_pipe };
 
 struct invocation {
-    std::string program; // a name under the build's bin directory
+    std::string program; // a name under the build's bin directory, or a path
     std::vector<std::string> args{};
     std::optional<std::chrono::sys_seconds> at{}; // pins the clock to this second
     std::vector<std::string> env{};             // NAME=value entries beside the pin
@@ -22,8 +22,10 @@ struct invocation {
     bool unprivileged = false; // when run as root, run as nobody instead
 };
 
-// The status of a child that could not drop its privileges.
+// The status of a child that could not drop its privileges, and of one that
+// could not start the program.
 inline constexpr int could_not_drop_privileges = 125;
+inline constexpr int could_not_start = 127;
 
 struct outcome {
     std::string out;
@@ -36,6 +38,15 @@ outcome run(const invocation& what);
 
 // Why pinned runs cannot work here, or empty when they can.
 std::optional<std::string> pinning_unavailable();
+
+// Why a library cannot be preloaded into the programs, or empty when it can.
+std::optional<std::string> preloading_unavailable();
+
+// Whether the programs run under an emulator (a 32-bit build on a 64-bit host).
+bool emulated();
+
+// Environment entries under which every reading of the clock fails with EPERM.
+std::vector<std::string> failing_clock();
 
 std::string program_path(const std::string& name);
 

@@ -3,8 +3,6 @@
 #include "output.h"
 #include "timebase.h"
 
-#include <cinttypes>
-
 static constexpr dates::tool self{
     "epochfloor", "[modulus]",
     "Print the current epoch seconds floored to a multiple of modulus seconds, with no line end."};
@@ -16,6 +14,7 @@ int main(int argc, char** argv)
     if (const auto status = dates::offset_command_line(self, argc, argv, &modulus))
         return *status;
     std::int64_t seconds;
-    mkmodsecs(modulus, &seconds);
-    return dates::write_result(self, "%" PRId64, seconds);
+    if (const auto why = mkmodsecs(modulus, &seconds))
+        return dates::report(self, why);
+    return dates::write_result(self, "%d", seconds);
 }

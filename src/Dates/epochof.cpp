@@ -3,8 +3,6 @@
 #include "output.h"
 #include "timebase.h"
 
-#include <cinttypes>
-
 static constexpr dates::tool self{
     "epochof", "[YYYY-MM-DD HH:MM:SS]",
     "Print the epoch seconds of a UTC date and time, or of now without them, with no line end."};
@@ -14,8 +12,12 @@ int main(int argc, char** argv)
     dates::set_utc_zone();
     if (const auto status = dates::answer_option(self, argc, argv))
         return *status;
-    if (argc != 3)
-        return dates::write_result(self, "%" PRId64, dates::now().time_since_epoch().count());
+    if (argc != 3) {
+        const auto now = dates::now();
+        if (!now)
+            return dates::report(self, dates::clock_unreadable);
+        return dates::write_result(self, "%d", now->time_since_epoch().count());
+    }
 
     int date[3], time[3];
     if (const auto status = dates::refused_argument(
@@ -30,5 +32,5 @@ int main(int argc, char** argv)
     const auto seconds = dates::compose({year, date[1], date[2], time[0], time[1], time[2]});
     if (!seconds)
         return dates::out_of_range(self, "date");
-    return dates::write_result(self, "%" PRId64, seconds->time_since_epoch().count());
+    return dates::write_result(self, "%d", seconds->time_since_epoch().count());
 }

@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     if (const auto status = dates::offset_command_line(self, argc, argv, &offset))
         return *status;
     char stamp[20];
-    if (!mkdatime(offset, stamp, sizeof stamp))
-        return dates::out_of_range(self);
+    if (const auto why = mkdatime(offset, stamp, sizeof stamp))
+        return dates::report(self, why);
     return dates::write_result(self, "%.19s", stamp);
 }

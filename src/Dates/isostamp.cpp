@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     if (const auto status = dates::offset_command_line(self, argc, argv, &offset))
         return *status;
     int year, month, day;
-    if (!mkymd(offset, &year, &month, &day))
-        return dates::out_of_range(self);
+    if (const auto why = mkymd(offset, &year, &month, &day))
+        return dates::report(self, why);
     return dates::write_result(self, "%04d-%02d-%02d", year + 1900, month, day);
 }

@@ -1,16 +1,15 @@
 #include "calculators.h"
-#include "calendar.h"
 #include "output.h"
 #include "timebase.h"
 
 using namespace std::chrono;
 
-bool mkdatime(std::int64_t difdays, char* buf, std::size_t size)
+dates::fault mkdatime(std::int64_t difdays, char* buf, std::size_t size)
 {
-    const auto tp = dates::shifted(dates::now(), difdays, days{1});
-    if (!tp)
-        return false;
-    dates::format(buf, size, "%4d%02d%02d%02d%02d%02d", tp->year, tp->month, tp->day,
-                  tp->hour, tp->minute, tp->second);
-    return true;
+    dates::utc_fields tp;
+    if (const auto why = dates::from_now(dates::start_point::moment, difdays, days{1}, &tp))
+        return why;
+    dates::format(buf, size, "%4d%02d%02d%02d%02d%02d", tp.year, tp.month, tp.day,
+                  tp.hour, tp.minute, tp.second);
+    return dates::no_fault;
 }

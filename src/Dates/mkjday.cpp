@@ -1,15 +1,14 @@
 #include "calculators.h"
-#include "calendar.h"
 #include "timebase.h"
 
 using namespace std::chrono;
 
-bool mkjday(std::int64_t difdays, int* yr, int* jday)
+dates::fault mkjday(std::int64_t difdays, int* yr, int* jday)
 {
-    const auto tp = dates::shifted(floor<days>(dates::now()), difdays, days{1});
-    if (!tp)
-        return false;
-    *yr = tp->year - 1900;
-    *jday = tp->yday;
-    return true;
+    dates::utc_fields tp;
+    if (const auto why = dates::from_now(dates::start_point::day, difdays, days{1}, &tp))
+        return why;
+    *yr = tp.year - 1900;
+    *jday = tp.yday;
+    return dates::no_fault;
 }

@@ -1,16 +1,15 @@
 #include "calculators.h"
-#include "calendar.h"
 #include "timebase.h"
 
 using namespace std::chrono;
 
-bool mkjdayhr(std::int64_t difhours, int* yr, int* jday, int* hr)
+dates::fault mkjdayhr(std::int64_t difhours, int* yr, int* jday, int* hr)
 {
-    const auto tp = dates::shifted(floor<hours>(dates::now()), difhours, hours{1});
-    if (!tp)
-        return false;
-    *yr = tp->year - 1900;
-    *jday = tp->yday;
-    *hr = tp->hour;
-    return true;
+    dates::utc_fields tp;
+    if (const auto why = dates::from_now(dates::start_point::hour, difhours, hours{1}, &tp))
+        return why;
+    *yr = tp.year - 1900;
+    *jday = tp.yday;
+    *hr = tp.hour;
+    return dates::no_fault;
 }

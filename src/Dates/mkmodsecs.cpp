@@ -1,9 +1,12 @@
 #include "calculators.h"
 #include "timebase.h"
 
-void mkmodsecs(std::int64_t modulus, std::int64_t* seconds)
+dates::fault mkmodsecs(std::int64_t modulus, std::int64_t* seconds)
 {
-    const std::int64_t now = dates::now().time_since_epoch().count();
+    const auto clock = dates::now();
+    if (!clock)
+        return dates::clock_unreadable;
+    const std::int64_t now = clock->time_since_epoch().count();
     *seconds = now;
     if (modulus > 0) {
         // Floor, not truncation, so that a clock before 1970 still rounds down.
@@ -12,4 +15,5 @@ void mkmodsecs(std::int64_t modulus, std::int64_t* seconds)
             rest += modulus;
         *seconds = now - rest;
     }
+    return dates::no_fault;
 }

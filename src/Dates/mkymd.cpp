@@ -1,16 +1,15 @@
 #include "calculators.h"
-#include "calendar.h"
 #include "timebase.h"
 
 using namespace std::chrono;
 
-bool mkymd(std::int64_t difdays, int* yr, int* mon, int* day)
+dates::fault mkymd(std::int64_t difdays, int* yr, int* mon, int* day)
 {
-    const auto tp = dates::shifted(floor<days>(dates::now()), difdays, days{1});
-    if (!tp)
-        return false;
-    *yr = tp->year - 1900;
-    *mon = tp->month;
-    *day = tp->day;
-    return true;
+    dates::utc_fields tp;
+    if (const auto why = dates::from_now(dates::start_point::day, difdays, days{1}, &tp))
+        return why;
+    *yr = tp.year - 1900;
+    *mon = tp.month;
+    *day = tp.day;
+    return dates::no_fault;
 }

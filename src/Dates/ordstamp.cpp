@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     if (const auto status = dates::offset_command_line(self, argc, argv, &deltaDay))
         return *status;
     int yr, jday;
-    if (!mkjday(deltaDay, &yr, &jday))
-        return dates::out_of_range(self);
+    if (const auto why = mkjday(deltaDay, &yr, &jday))
+        return dates::report(self, why);
     return dates::write_result(self, "%4d%03d", yr + 1900, jday);
 }

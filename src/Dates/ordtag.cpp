@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     if (const auto status = dates::offset_command_line(self, argc, argv, &offset))
         return *status;
     int year, jday, hour;
-    if (!mkjdayhr(offset, &year, &jday, &hour))
-        return dates::out_of_range(self);
+    if (const auto why = mkjdayhr(offset, &year, &jday, &hour))
+        return dates::report(self, why);
     return dates::write_result(self, "%02d%03d.%02dw", year + 1900 - 2000, jday, hour);
 }

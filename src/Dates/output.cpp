@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -27,24 +25,29 @@ bool write_all(int fd, const char* text, std::size_t size)
     return true;
 }
 
+} // namespace
+
 // vfprintf costs more than the rest of a stamp program's run, and a run is
-// short enough for that to show; the layouts need only a few of its forms.
-int vformat(char* out, std::size_t size, const char* format, va_list args)
+// short enough for that to show; the layouts need only a few of its forms,
+// and the layout's check where it is written has ruled out all others.
+int format_args(char* out, std::size_t size, const char* layout, const format_arg* args)
 {
-    va_list fallback;
-    va_copy(fallback, args);
     std::size_t length = 0;
     const auto put = [&](char c) {
         if (length + 1 < size)
             out[length] = c;
         ++length;
     };
-    for (const char* f = format; *f != '\0'; ++f) {
+    for (const char* f = layout; *f != '\0'; ++f) {
         if (*f != '%') {
             put(*f);
             continue;
         }
         ++f;
+        if (*f == '%') {
+            put('%');
+            continue;
+        }
         const bool zeros = *f == '0';
         if (zeros)
             ++f;
@@ -55,18 +58,14 @@ int vformat(char* out, std::size_t size, const char* format, va_list args)
         if (*f == '.')
             for (precision = 0, ++f; *f >= '0' && *f <= '9'; ++f)
                 precision = precision * 10 + (*f - '0');
-        int longs = 0;
-        for (; *f == 'l'; ++f)
-            ++longs;
+        while (*f == 'l')
+            ++f;
 
-        if (*f == '%' && !zeros && width == 0 && precision < 0 && longs == 0) {
-            put('%');
-        } else if (*f == 'd' && precision < 0 && longs <= 2) {
-            const long long value = longs == 0 ? va_arg(args, int)
-                                    : longs == 1 ? va_arg(args, long)
-                                                 : va_arg(args, long long);
-            unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
-                                                     : static_cast<unsigned long long>(value);
+        const format_arg& arg = *args++;
+        if (arg.kind == format_arg::integer) {
+            const std::int64_t value = arg.number;
+            std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                                : static_cast<std::uint64_t>(value);
             char digits[20];
             int count = 0;
             do {
@@ -82,49 +81,53 @@ int vformat(char* out, std::size_t size, const char* format, va_list args)
                 put('0');
             while (count > 0)
                 put(digits[--count]);
-        } else if (*f == 's' && !zeros && width == 0 && longs == 0) {
-            const char* text = va_arg(args, const char*);
+        } else {
+            const char* text = arg.string;
             for (int i = 0; text[i] != '\0' && (precision < 0 || i < precision); ++i)
                 put(text[i]);
-        } else {
-            const int whole = std::vsnprintf(out, size, format, fallback);
-            va_end(fallback);
-            return whole;
         }
     }
     if (size > 0)
         out[std::min(length, size - 1)] = '\0';
-    va_end(fallback);
     return static_cast<int>(length);
 }
 
-int vfail(const tool& self, const char* format, va_list args)
+int fail_args(const tool& self, const char* layout, const format_arg* args)
 {
     char line[512];
-    int used = dates::format(line, sizeof line, "%s: ", self.name);
-    int more = vformat(line + used, sizeof line - used - 1, format, args);
-    if (more < 0)
-        more = 0;
-    std::size_t size = std::min(static_cast<std::size_t>(used + more), sizeof line - 2);
+    const std::size_t used = static_cast<std::size_t>(format(line, sizeof line, "%s: ", self.name));
+    const std::size_t more = static_cast<std::size_t>(
+        format_args(line + used, sizeof line - used - 1, layout, args));
+    std::size_t size = std::min(used + more, sizeof line - 2);
     line[size++] = '\n';
     write_all(STDERR_FILENO, line, size);
     return 1;
 }
 
-} // namespace
-
-int fail(const tool& self, const char* format, ...)
+int write_result_args(const tool& self, const char* layout, const format_arg* args)
 {
-    va_list args;
-    va_start(args, format);
-    vfail(self, format, args);
-    va_end(args);
-    return 1;
+    char text[1024];
+    const int size = format_args(text, sizeof text, layout, args);
+    if (static_cast<std::size_t>(size) >= sizeof text)
+        return fail(self, "result does not fit the output buffer");
+    // A reader that has gone away is a failed write like any other: reported,
+    // with status 1, rather than a death by signal that a caller may not see.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!write_all(STDOUT_FILENO, text, static_cast<std::size_t>(size)))
+        return fail(self, "write error: %s", std::strerror(errno));
+    return 0;
 }
 
 int out_of_range(const tool& self, const char* what)
 {
     return fail(self, "%s lies outside the years 1 to 9999", what);
+}
+
+int report(const tool& self, fault why)
+{
+    if (why == clock_unreadable)
+        return fail(self, "cannot read the clock: %s", std::strerror(errno));
+    return out_of_range(self);
 }
 
 std::optional<int> refused_argument(const tool& self, read_status status, const char* what,
@@ -139,32 +142,6 @@ std::optional<int> refused_argument(const tool& self, read_status status, const 
         return fail(self, "%s has a number too large: '%.64s'", what, arg);
     }
     return 1;
-}
-
-int format(char* out, std::size_t size, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    const int length = vformat(out, size, format, args);
-    va_end(args);
-    return length;
-}
-
-int write_result(const tool& self, const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    const int size = vformat(text, sizeof text, format, args);
-    va_end(args);
-    if (size < 0 || static_cast<std::size_t>(size) >= sizeof text)
-        return fail(self, "result does not fit the output buffer");
-    // A reader that has gone away is a failed write like any other: reported,
-    // with status 1, rather than a death by signal that a caller may not see.
-    std::signal(SIGPIPE, SIG_IGN);
-    if (!write_all(STDOUT_FILENO, text, static_cast<std::size_t>(size)))
-        return fail(self, "write error: %s", std::strerror(errno));
-    return 0;
 }
 
 } // namespace dates

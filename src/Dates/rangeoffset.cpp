@@ -3,8 +3,6 @@
 #include "output.h"
 #include "timebase.h"
 
-#include <cinttypes>
-
 using namespace std::chrono;
 
 static constexpr dates::tool self{
@@ -33,8 +31,11 @@ int main(int argc, char** argv)
     const auto last = dates::compose({end[0], end[1], end[2], 0, 0, 0});
     if (!first || !last)
         return dates::out_of_range(self, "date");
-    const sys_days today = floor<days>(dates::now());
-    return dates::write_result(self, "%" PRId64 " %" PRId64,
+    const auto now = dates::now();
+    if (!now)
+        return dates::report(self, dates::clock_unreadable);
+    const sys_days today = floor<days>(*now);
+    return dates::write_result(self, "%d %d",
                                (floor<days>(*first) - today).count(),
                                (floor<days>(*last) - today).count());
 }

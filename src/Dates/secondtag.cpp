@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     if (const auto status = dates::offset_command_line(self, argc, argv, &offset))
         return *status;
     int year, month, day, hour, minute, second;
-    if (!mkmondayhrmn(offset, &year, &month, &day, &hour, &minute, &second))
-        return dates::out_of_range(self);
+    if (const auto why = mkmondayhrmn(offset, &year, &month, &day, &hour, &minute, &second))
+        return dates::report(self, why);
     return dates::write_result(self, "%02d%02d%02d%02d%02d%02d", year - 100, month, day, hour, minute, second);
 }

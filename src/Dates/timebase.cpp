@@ -3,11 +3,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <time.h>
 #include <unistd.h>
 
 #ifndef UTCSTAMP_VERSION
 #define UTCSTAMP_VERSION "unknown"
 #endif
+
+// POSIX leaves declaring it to the program; glibc alone declares it in unistd.h.
+extern "C" char** environ;
 
 namespace dates {
 
@@ -35,9 +39,30 @@ void set_utc_zone()
     environ = utc_environ;
 }
 
-sys_seconds now()
+std::optional<sys_seconds> now()
 {
-    return sys_seconds{seconds{std::time(nullptr)}};
+    // clock_gettime, unlike time, tells a failure apart from the instant -1.
+    timespec clock{};
+    if (::clock_gettime(CLOCK_REALTIME, &clock) != 0)
+        return std::nullopt;
+    return sys_seconds{seconds{std::int64_t{clock.tv_sec}}};
+}
+
+fault from_now(start_point from, std::int64_t count, seconds unit, utc_fields* fields)
+{
+    const auto clock = now();
+    if (!clock)
+        return clock_unreadable;
+    sys_seconds start = *clock;
+    if (from == start_point::day)
+        start = floor<days>(start);
+    else if (from == start_point::hour)
+        start = floor<hours>(start);
+    const auto moved = shifted(start, count, unit);
+    if (!moved)
+        return beyond_range;
+    *fields = *moved;
+    return no_fault;
 }
 
 std::optional<int> answer_option(const tool& self, int argc, char** argv)

@@ -16,7 +16,17 @@ namespace dates {
 // might do with local time can differ from UTC. Call it before anything else.
 void set_utc_zone();
 
-sys_seconds now();
+// The clock, or empty when the C library cannot read it (errno says why).
+std::optional<sys_seconds> now();
+
+// Where a stamp is counted from: the start of the current UTC day or hour, or
+// the current moment itself.
+enum class start_point { day, hour, moment };
+
+// Reads the clock, truncates it to the start point, moves it by count units
+// and breaks the sum down into fields.
+fault from_now(start_point from, std::int64_t count, std::chrono::seconds unit,
+               utc_fields* fields);
 
 // Answers --help or --version as the first argument: the exit status then.
 std::optional<int> answer_option(const tool& self, int argc, char** argv);

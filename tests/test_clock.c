@@ -1,0 +1,62 @@
+/* A stand-in for the C library's clock, preloaded into a program under test:
+ * UTCSTAMP_TEST_CLOCK=SECONDS pins the clock to the middle of that second;
+ * any other value, or none, makes every reading fail with EPERM, as a clock
+ * that a sandbox denies would.
+ *
+ * It exists for what libfaketime cannot do: make the clock fail, and pin a
+ * 32-bit program's 64-bit clock. Built with _TIME_BITS=64, glibc's headers
+ * give these definitions the names of the 64-bit entry points on a 32-bit
+ * target (__clock_gettime64, __time64, __gettimeofday64); on a 64-bit target
+ * they are the only entry points. */
+#include <errno.h>
+#include <stdlib.h>
+#include <sys/time.h>
+#include <time.h>
+
+static int pinned(long long *seconds)
+{
+    const char *value = getenv("UTCSTAMP_TEST_CLOCK");
+    char *end;
+    if (value == NULL || *value == '\0')
+        goto refuse;
+    errno = 0;
+    *seconds = strtoll(value, &end, 10);
+    if (*end != '\0' || errno != 0)
+        goto refuse;
+    return 0;
+refuse:
+    errno = EPERM;
+    return -1;
+}
+
+int clock_gettime(clockid_t clock, struct timespec *ts)
+{
+    long long seconds;
+    (void)clock;
+    if (pinned(&seconds) != 0)
+        return -1;
+    ts->tv_sec = (time_t)seconds;
+    ts->tv_nsec = 500000000;
+    return 0;
+}
+
+time_t time(time_t *out)
+{
+    long long seconds;
+    if (pinned(&seconds) != 0)
+        return (time_t)-1;
+    if (out != NULL)
+        *out = (time_t)seconds;
+    return (time_t)seconds;
+}
+
+int gettimeofday(struct timeval *restrict tv, void *restrict tz)
+{
+    long long seconds;
+    (void)tz;
+    if (pinned(&seconds) != 0)
+        return -1;
+    tv->tv_sec = (time_t)seconds;
+    tv->tv_usec = 500000;
+    return 0;
+}
