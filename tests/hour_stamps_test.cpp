@@ -72,6 +72,8 @@ TEST(HourStamps, TwoDigitYearIsTheYearMinus2000)
     expect_stamps({
         {"hourtag", {}, utc(2000, 1, 1, 5), "00010105"},
         {"minutetag", {}, utc(2009, 7, 4, 8, 9), "0907040809"},
+        {"dottag", {}, utc(2009, 7, 4, 8, 9), "07.04.09.08."},
+        {"ordtag", {}, utc(2009, 7, 4, 8, 9), "09185.08w"},
         {"hourtag", {}, utc(1999, 12, 31, 23, 30), "-1123123"},
         {"dottag", {}, utc(1999, 12, 31, 23, 30), "12.31.-1.23."},
         {"ordtag", {}, utc(1999, 12, 31, 23, 30), "-1365.23w"},
@@ -105,6 +107,7 @@ TEST(EpochFloor, FloorsTheClockToAMultiple)
         {"epochfloor", {"60"}, utc(2040, 1, 1, 0, 0, 59), "2208988800"},
         // Before 1970 the floor still rounds down, not towards zero.
         {"epochfloor", {"300"}, utc(1969, 12, 31, 23, 50), "-600"},
+        {"epochfloor", {"300"}, utc(1969, 12, 31, 23, 50, 1), "-600"},
     };
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{}, {"0"}, {"-300"}, {"abc"}, {""}})

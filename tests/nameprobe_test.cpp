@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace testing_support;
@@ -133,4 +134,41 @@ TEST_F(Directory, UnlistableDirectoryIsReported)
     EXPECT_EQ(result.out, "nameprobe: opendir returned NULL\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(Directory, ListingThatFailsPartWayIsReported)
+{
+    // The network listing of a process that has exited but is not yet reaped
+    // opens, then fails to read: a directory that goes away while it is read.
+    invocation what{"nameprobe", {"zzz-not-there"}};
+    what.in_child = [] {
+        const pid_t zombie = ::fork();
+        if (zombie == 0)
+            ::_exit(0);
+        siginfo_t info{};
+        ::waitid(P_PID, static_cast<id_t>(zombie), &info, WEXITED | WNOWAIT);
+        if (::chdir(("/proc/" + std::to_string(zombie) + "/net").c_str()) != 0)
+            ::_exit(126);
+    };
+    const outcome result = run(what);
+    if (result.status == 126)
+        GTEST_SKIP() << "no /proc/PID/net to list here";
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "nameprobe: cannot read the directory: Invalid argument\n");
+    EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(Directory, StandardInputClosedLeavesTheDirectoryOnDescriptorZero)
+{
+    touch("alpha");
+    for (const auto& [arg, status] : {std::pair{"alpha", 0}, std::pair{"zzz", 1}}) {
+        SCOPED_TRACE(arg);
+        invocation what{"nameprobe", {arg}};
+        what.directory = path;
+        what.stdin_closed = true;
+        const outcome result = run(what);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, status);
+    }
 }

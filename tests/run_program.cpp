@@ -163,6 +163,10 @@ outcome run(const invocation& what)
         }
         if (!what.directory.empty() && ::chdir(what.directory.c_str()) != 0)
             ::_exit(126);
+        if (what.stdin_closed)
+            ::close(STDIN_FILENO);
+        if (what.in_child)
+            what.in_child();
         ::execve(argv[0], argv.data(), envp.data());
         const int error = errno;
         const char* why = std::strerror(error);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,6 +21,8 @@ struct invocation {
     output_to stdout_to = output_to::pipe;
     std::string directory{};                    // working directory; empty: inherit
     bool unprivileged = false; // when run as root, run as nobody instead
+    bool stdin_closed = false;
+    std::function<void()> in_child{}; // runs in the child just before the program starts
 };
 
 // The status of a child that could not drop its privileges, and of one that
