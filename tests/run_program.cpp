@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,7 +74,20 @@ std::optional<std::string> pinning_unavailable()
         return std::nullopt;
     if (std::string(FAKETIME_LIBRARY).empty() || ::access(FAKETIME_LIBRARY, R_OK) != 0)
         return "libfaketime was not found; install the faketime package to pin the clock";
+    if (through_builtins() && ::access(FAKETIME_PROGRAM, X_OK) != 0)
+        return "the faketime program was not found; install the faketime package to pin the clock";
     return std::nullopt;
+}
+
+bool through_builtins()
+{
+    const char* mode = std::getenv("UTCSTAMP_TEST_THROUGH_BUILTINS");
+    return mode != nullptr && std::string(mode) == "1";
+}
+
+std::string error_prefix()
+{
+    return through_builtins() ? "bash: line 1: " : "";
 }
 
 bool emulated()
@@ -97,11 +111,22 @@ outcome run(const invocation& what)
     std::vector<std::string> args{path};
     args.insert(args.end(), what.args.begin(), what.args.end());
     std::vector<std::string> env = what.env;
+    // A builtin runs in bash, which the faketime program pins as a whole;
+    // a program given by its path runs as itself.
+    const bool builtin = through_builtins() && what.program.find('/') == std::string::npos;
+    if (builtin) {
+        args = {BASH_PROGRAM, "-c",
+                "enable -f '" BUILTINS_LIBRARY "' \"$1\" && \"$@\"", "bash", what.program};
+        args.insert(args.end(), what.args.begin(), what.args.end());
+        if (what.at)
+            args.insert(args.begin(), {FAKETIME_PROGRAM, "-f", faketime_offset(*what.at)});
+    }
     // The sanitizer builds need their options in every program they run.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char* value = std::getenv(name))
             env.push_back(std::string(name) + "=" + value);
-    if (what.at && emulated()) {
+    if (builtin) {
+    } else if (what.at && emulated()) {
         env.push_back(std::string("LD_PRELOAD=") + TEST_CLOCK_LIBRARY);
         env.push_back("UTCSTAMP_TEST_CLOCK=" + std::to_string(what.at->time_since_epoch().count()));
     } else if (what.at) {
@@ -211,7 +236,7 @@ void expect_failure(const invocation& what, const std::string& message)
 {
     const outcome result = run(what);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, what.program + ": " + message + "\n");
+    EXPECT_EQ(result.err, error_prefix() + what.program + ": " + message + "\n");
     EXPECT_EQ(result.status, 1);
 }
 
@@ -238,6 +263,13 @@ void expect_write_failures(const invocation& what)
         SCOPED_TRACE(what.program + ": " + reason);
         invocation failing = what;
         failing.stdout_to = to;
+        if (through_builtins() && to == output_to::broken_pipe) {
+            // A builtin leaves SIGPIPE to the shell, which dies of it, as it
+            // does when its own printf writes to a pipe whose reader has gone.
+            const outcome result = run(failing);
+            EXPECT_EQ(result.signal, SIGPIPE);
+            continue;
+        }
         expect_failure(failing, std::string("write error: ") + reason);
     }
 }

@@ -45,6 +45,14 @@ std::optional<std::string> pinning_unavailable();
 // Why a library cannot be preloaded into the programs, or empty when it can.
 std::optional<std::string> preloading_unavailable();
 
+// Whether each program runs as its bash builtin instead: set by the
+// environment entry UTCSTAMP_TEST_THROUGH_BUILTINS=1.
+bool through_builtins();
+
+// What stands before "program: " in an error line: the shell and its line
+// for a builtin.
+std::string error_prefix();
+
 // Whether the programs run under an emulator (a 32-bit build on a 64-bit host).
 bool emulated();
 

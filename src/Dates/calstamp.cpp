@@ -1,15 +1,16 @@
 // calstamp [offset-days]: the UTC date, YYYYMMDD.
 #include "calculators.h"
+#include "commands.h"
 #include "output.h"
 #include "timebase.h"
 
-static constexpr dates::tool self{
+constexpr dates::tool calstamp_tool{
     "calstamp", "[offset-days]",
     "Print the UTC date offset-days from today as YYYYMMDD, with no line end."};
+static constexpr const dates::tool& self = calstamp_tool;
 
-int main(int argc, char** argv)
+int calstamp_command(int argc, char** argv)
 {
-    dates::set_utc_zone();
     std::int64_t offset;
     if (const auto status = dates::offset_command_line(self, argc, argv, &offset))
         return *status;
@@ -18,3 +19,11 @@ int main(int argc, char** argv)
         return dates::report(self, why);
     return dates::write_result(self, "%4d%02d%02d", year + 1900, month, day);
 }
+
+#ifndef UTCSTAMP_BUILTINS
+int main(int argc, char** argv)
+{
+    dates::set_utc_zone();
+    return calstamp_command(argc, argv);
+}
+#endif

@@ -1,15 +1,16 @@
 // dottag [offset-hours]: the UTC month, day, two-digit year and hour, MM.DD.YY.HH..
 #include "calculators.h"
+#include "commands.h"
 #include "output.h"
 #include "timebase.h"
 
-static constexpr dates::tool self{
+constexpr dates::tool dottag_tool{
     "dottag", "[offset-hours]",
     "Print the UTC month, day, year and hour offset-hours from this hour as MM.DD.YY.HH. (YY: the year minus 2000), with no line end."};
+static constexpr const dates::tool& self = dottag_tool;
 
-int main(int argc, char** argv)
+int dottag_command(int argc, char** argv)
 {
-    dates::set_utc_zone();
     std::int64_t offset;
     if (const auto status = dates::offset_command_line(self, argc, argv, &offset))
         return *status;
@@ -18,3 +19,11 @@ int main(int argc, char** argv)
         return dates::report(self, why);
     return dates::write_result(self, "%02d.%02d.%02d.%02d.", month, day, year - 100, hour);
 }
+
+#ifndef UTCSTAMP_BUILTINS
+int main(int argc, char** argv)
+{
+    dates::set_utc_zone();
+    return dottag_command(argc, argv);
+}
+#endif

@@ -1,15 +1,16 @@
 // epochfloor [modulus]: the epoch seconds floored to a multiple of modulus.
 #include "calculators.h"
+#include "commands.h"
 #include "output.h"
 #include "timebase.h"
 
-static constexpr dates::tool self{
+constexpr dates::tool epochfloor_tool{
     "epochfloor", "[modulus]",
     "Print the current epoch seconds floored to a multiple of modulus seconds, with no line end."};
+static constexpr const dates::tool& self = epochfloor_tool;
 
-int main(int argc, char** argv)
+int epochfloor_command(int argc, char** argv)
 {
-    dates::set_utc_zone();
     std::int64_t modulus;
     if (const auto status = dates::offset_command_line(self, argc, argv, &modulus))
         return *status;
@@ -18,3 +19,11 @@ int main(int argc, char** argv)
         return dates::report(self, why);
     return dates::write_result(self, "%d", seconds);
 }
+
+#ifndef UTCSTAMP_BUILTINS
+int main(int argc, char** argv)
+{
+    dates::set_utc_zone();
+    return epochfloor_command(argc, argv);
+}
+#endif

@@ -1,15 +1,16 @@
 // epochof [YYYY-MM-DD HH:MM:SS]: the epoch seconds of a UTC date and time.
+#include "commands.h"
 #include "readers.h"
 #include "output.h"
 #include "timebase.h"
 
-static constexpr dates::tool self{
+constexpr dates::tool epochof_tool{
     "epochof", "[YYYY-MM-DD HH:MM:SS]",
     "Print the epoch seconds of a UTC date and time, or of now without them, with no line end."};
+static constexpr const dates::tool& self = epochof_tool;
 
-int main(int argc, char** argv)
+int epochof_command(int argc, char** argv)
 {
-    dates::set_utc_zone();
     if (const auto status = dates::answer_option(self, argc, argv))
         return *status;
     if (argc != 3) {
@@ -34,3 +35,11 @@ int main(int argc, char** argv)
         return dates::out_of_range(self, "date");
     return dates::write_result(self, "%d", seconds->time_since_epoch().count());
 }
+
+#ifndef UTCSTAMP_BUILTINS
+int main(int argc, char** argv)
+{
+    dates::set_utc_zone();
+    return epochof_command(argc, argv);
+}
+#endif

@@ -1,15 +1,16 @@
 // fullstamp [offset-days]: the UTC date and time of day, YYYYMMDDHHMMSS.
 #include "calculators.h"
+#include "commands.h"
 #include "output.h"
 #include "timebase.h"
 
-static constexpr dates::tool self{
+constexpr dates::tool fullstamp_tool{
     "fullstamp", "[offset-days]",
     "Print the UTC date and time offset-days from now as YYYYMMDDHHMMSS, with no line end."};
+static constexpr const dates::tool& self = fullstamp_tool;
 
-int main(int argc, char** argv)
+int fullstamp_command(int argc, char** argv)
 {
-    dates::set_utc_zone();
     std::int64_t offset;
     if (const auto status = dates::offset_command_line(self, argc, argv, &offset))
         return *status;
@@ -18,3 +19,11 @@ int main(int argc, char** argv)
         return dates::report(self, why);
     return dates::write_result(self, "%.19s", stamp);
 }
+
+#ifndef UTCSTAMP_BUILTINS
+int main(int argc, char** argv)
+{
+    dates::set_utc_zone();
+    return fullstamp_command(argc, argv);
+}
+#endif

@@ -1,15 +1,16 @@
 // hourstamp [offset-hours]: the UTC date and hour, YYYYMMDDHH.
 #include "calculators.h"
+#include "commands.h"
 #include "output.h"
 #include "timebase.h"
 
-static constexpr dates::tool self{
+constexpr dates::tool hourstamp_tool{
     "hourstamp", "[offset-hours]",
     "Print the UTC date and hour offset-hours from this hour as YYYYMMDDHH, with no line end."};
+static constexpr const dates::tool& self = hourstamp_tool;
 
-int main(int argc, char** argv)
+int hourstamp_command(int argc, char** argv)
 {
-    dates::set_utc_zone();
     std::int64_t offset;
     if (const auto status = dates::offset_command_line(self, argc, argv, &offset))
         return *status;
@@ -18,3 +19,11 @@ int main(int argc, char** argv)
         return dates::report(self, why);
     return dates::write_result(self, "%4d%02d%02d%02d", year + 1900, month, day, hour);
 }
+
+#ifndef UTCSTAMP_BUILTINS
+int main(int argc, char** argv)
+{
+    dates::set_utc_zone();
+    return hourstamp_command(argc, argv);
+}
+#endif

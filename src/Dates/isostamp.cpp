@@ -1,15 +1,16 @@
 // isostamp [offset-days]: the UTC date, YYYY-MM-DD.
 #include "calculators.h"
+#include "commands.h"
 #include "output.h"
 #include "timebase.h"
 
-static constexpr dates::tool self{
+constexpr dates::tool isostamp_tool{
     "isostamp", "[offset-days]",
     "Print the UTC date offset-days from today as YYYY-MM-DD, with no line end."};
+static constexpr const dates::tool& self = isostamp_tool;
 
-int main(int argc, char** argv)
+int isostamp_command(int argc, char** argv)
 {
-    dates::set_utc_zone();
     std::int64_t offset;
     if (const auto status = dates::offset_command_line(self, argc, argv, &offset))
         return *status;
@@ -18,3 +19,11 @@ int main(int argc, char** argv)
         return dates::report(self, why);
     return dates::write_result(self, "%04d-%02d-%02d", year + 1900, month, day);
 }
+
+#ifndef UTCSTAMP_BUILTINS
+int main(int argc, char** argv)
+{
+    dates::set_utc_zone();
+    return isostamp_command(argc, argv);
+}
+#endif

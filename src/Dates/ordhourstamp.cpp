@@ -1,15 +1,16 @@
 // ordhourstamp [offset-hours]: the UTC year, day of year and hour, YYYYJJJHH.
 #include "calculators.h"
+#include "commands.h"
 #include "output.h"
 #include "timebase.h"
 
-static constexpr dates::tool self{
+constexpr dates::tool ordhourstamp_tool{
     "ordhourstamp", "[offset-hours]",
     "Print the UTC year, day of year and hour offset-hours from this hour as YYYYJJJHH, with no line end."};
+static constexpr const dates::tool& self = ordhourstamp_tool;
 
-int main(int argc, char** argv)
+int ordhourstamp_command(int argc, char** argv)
 {
-    dates::set_utc_zone();
     std::int64_t offset;
     if (const auto status = dates::offset_command_line(self, argc, argv, &offset))
         return *status;
@@ -18,3 +19,11 @@ int main(int argc, char** argv)
         return dates::report(self, why);
     return dates::write_result(self, "%4d%03d%02d", year + 1900, jday, hour);
 }
+
+#ifndef UTCSTAMP_BUILTINS
+int main(int argc, char** argv)
+{
+    dates::set_utc_zone();
+    return ordhourstamp_command(argc, argv);
+}
+#endif

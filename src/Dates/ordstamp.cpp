@@ -1,15 +1,16 @@
 // ordstamp [offset-days]: the UTC year and day of year, YYYYJJJ.
 #include "calculators.h"
+#include "commands.h"
 #include "output.h"
 #include "timebase.h"
 
-static constexpr dates::tool self{
+constexpr dates::tool ordstamp_tool{
     "ordstamp", "[offset-days]",
     "Print the UTC year and day of year offset-days from today as YYYYJJJ, with no line end."};
+static constexpr const dates::tool& self = ordstamp_tool;
 
-int main(int argc, char** argv)
+int ordstamp_command(int argc, char** argv)
 {
-    dates::set_utc_zone();
     std::int64_t deltaDay;
     if (const auto status = dates::offset_command_line(self, argc, argv, &deltaDay))
         return *status;
@@ -18,3 +19,11 @@ int main(int argc, char** argv)
         return dates::report(self, why);
     return dates::write_result(self, "%4d%03d", yr + 1900, jday);
 }
+
+#ifndef UTCSTAMP_BUILTINS
+int main(int argc, char** argv)
+{
+    dates::set_utc_zone();
+    return ordstamp_command(argc, argv);
+}
+#endif

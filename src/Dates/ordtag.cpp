@@ -1,15 +1,16 @@
 // ordtag [offset-hours]: the two-digit UTC year, day of year and hour, YYJJJ.HHw.
 #include "calculators.h"
+#include "commands.h"
 #include "output.h"
 #include "timebase.h"
 
-static constexpr dates::tool self{
+constexpr dates::tool ordtag_tool{
     "ordtag", "[offset-hours]",
     "Print the UTC year, day of year and hour offset-hours from this hour as YYJJJ.HHw (YY: the year minus 2000), with no line end."};
+static constexpr const dates::tool& self = ordtag_tool;
 
-int main(int argc, char** argv)
+int ordtag_command(int argc, char** argv)
 {
-    dates::set_utc_zone();
     std::int64_t offset;
     if (const auto status = dates::offset_command_line(self, argc, argv, &offset))
         return *status;
@@ -18,3 +19,11 @@ int main(int argc, char** argv)
         return dates::report(self, why);
     return dates::write_result(self, "%02d%03d.%02dw", year + 1900 - 2000, jday, hour);
 }
+
+#ifndef UTCSTAMP_BUILTINS
+int main(int argc, char** argv)
+{
+    dates::set_utc_zone();
+    return ordtag_command(argc, argv);
+}
+#endif

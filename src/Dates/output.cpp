@@ -92,30 +92,65 @@ int format_args(char* out, std::size_t size, const char* layout, const format_ar
     return static_cast<int>(length);
 }
 
-int fail_args(const tool& self, const char* layout, const format_arg* args)
+namespace {
+
+int write_to_standard_output(const tool& self, const char* text, std::size_t size)
 {
-    char line[512];
-    const std::size_t used = static_cast<std::size_t>(format(line, sizeof line, "%s: ", self.name));
-    const std::size_t more = static_cast<std::size_t>(
-        format_args(line + used, sizeof line - used - 1, layout, args));
-    std::size_t size = std::min(used + more, sizeof line - 2);
-    line[size++] = '\n';
-    write_all(STDERR_FILENO, line, size);
-    return 1;
+    // A reader that has gone away is a failed write like any other: reported,
+    // with status 1, rather than a death by signal that a caller may not see.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!write_all(STDOUT_FILENO, text, size))
+        return fail(self, "write error: %s", std::strerror(errno));
+    return 0;
 }
 
-int write_result_args(const tool& self, const char* layout, const format_arg* args)
+void write_to_standard_error(const tool& self, const char* text)
+{
+    char line[512];
+    const std::size_t size = static_cast<std::size_t>(
+        format(line, sizeof line - 1, "%s: %s", self.name, text));
+    const std::size_t shown = std::min(size, sizeof line - 2);
+    line[shown] = '\n';
+    write_all(STDERR_FILENO, line, shown + 1);
+}
+
+constexpr destination process_output{write_to_standard_output, write_to_standard_output,
+                                      write_to_standard_error};
+const destination* output = &process_output;
+
+int write_formatted(int (*to)(const tool&, const char*, std::size_t), const tool& self,
+                    const char* layout, const format_arg* args)
 {
     char text[1024];
     const int size = format_args(text, sizeof text, layout, args);
     if (static_cast<std::size_t>(size) >= sizeof text)
         return fail(self, "result does not fit the output buffer");
-    // A reader that has gone away is a failed write like any other: reported,
-    // with status 1, rather than a death by signal that a caller may not see.
-    std::signal(SIGPIPE, SIG_IGN);
-    if (!write_all(STDOUT_FILENO, text, static_cast<std::size_t>(size)))
-        return fail(self, "write error: %s", std::strerror(errno));
-    return 0;
+    return to(self, text, static_cast<std::size_t>(size));
+}
+
+} // namespace
+
+void send_output_to(const destination* where)
+{
+    output = where != nullptr ? where : &process_output;
+}
+
+int fail_args(const tool& self, const char* layout, const format_arg* args)
+{
+    char message[480];
+    format_args(message, sizeof message, layout, args);
+    output->error(self, message);
+    return 1;
+}
+
+int write_result_args(const tool& self, const char* layout, const format_arg* args)
+{
+    return write_formatted(output->result, self, layout, args);
+}
+
+int write_message_args(const tool& self, const char* layout, const format_arg* args)
+{
+    return write_formatted(output->message, self, layout, args);
 }
 
 int out_of_range(const tool& self, const char* what)

@@ -117,10 +117,26 @@ private:
 template <typename... Args>
 using layout_for = layout<std::type_identity_t<Args>...>;
 
+// Where a command's text goes. A program writes to its own standard output
+// and standard error; a shell builtin hands the text to the shell instead.
+struct destination {
+    // The result; returns the exit status.
+    int (*result)(const tool& self, const char* text, std::size_t size);
+    // A message that belongs on standard output (usage, --help); returns the
+    // exit status of writing it.
+    int (*message)(const tool& self, const char* text, std::size_t size);
+    // An error, without the program's name or a line end.
+    void (*error)(const tool& self, const char* text);
+};
+
+// Sends all output to where, or back to the process's own with nullptr.
+void send_output_to(const destination* where);
+
 // The untyped engines behind the templates below; args ends with an end entry.
 int format_args(char* out, std::size_t size, const char* layout, const format_arg* args);
 int fail_args(const tool& self, const char* layout, const format_arg* args);
 int write_result_args(const tool& self, const char* layout, const format_arg* args);
+int write_message_args(const tool& self, const char* layout, const format_arg* args);
 
 // snprintf for the layouts, at a fraction of its cost. Returns the length of
 // the whole text, as snprintf does.
@@ -146,6 +162,15 @@ int write_result(const tool& self, layout_for<Args...> text, const Args&... args
 {
     const format_arg list[] = {format_arg(args)..., format_arg()};
     return write_result_args(self, text.text(), list);
+}
+
+// A message that belongs on standard output, such as a usage line. Returns
+// the exit status of writing it: 0, or 1 after reporting a failed write.
+template <typename... Args>
+int write_message(const tool& self, layout_for<Args...> text, const Args&... args)
+{
+    const format_arg list[] = {format_arg(args)..., format_arg()};
+    return write_message_args(self, text.text(), list);
 }
 
 // Reports that the result (or the date, for what = "date") lies outside the

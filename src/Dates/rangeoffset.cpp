@@ -1,21 +1,22 @@
 // rangeoffset begYYYYMMDD endYYYYMMDD: the days from today to each date.
+#include "commands.h"
 #include "readers.h"
 #include "output.h"
 #include "timebase.h"
 
 using namespace std::chrono;
 
-static constexpr dates::tool self{
+constexpr dates::tool rangeoffset_tool{
     "rangeoffset", "begYYYYMMDD endYYYYMMDD",
     "Print the days from today's UTC date to each of two dates, begin first, with no line end."};
+static constexpr const dates::tool& self = rangeoffset_tool;
 
-int main(int argc, char** argv)
+int rangeoffset_command(int argc, char** argv)
 {
-    dates::set_utc_zone();
     if (const auto status = dates::answer_option(self, argc, argv))
         return *status;
     if (argc < 3) {
-        dates::write_result(self, "Usage: rangeoffset begYYYYMMDD endYYYYMMDD\n");
+        dates::write_message(self, "Usage: rangeoffset begYYYYMMDD endYYYYMMDD\n");
         return 1;
     }
 
@@ -39,3 +40,11 @@ int main(int argc, char** argv)
                                (floor<days>(*first) - today).count(),
                                (floor<days>(*last) - today).count());
 }
+
+#ifndef UTCSTAMP_BUILTINS
+int main(int argc, char** argv)
+{
+    dates::set_utc_zone();
+    return rangeoffset_command(argc, argv);
+}
+#endif

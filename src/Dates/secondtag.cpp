@@ -1,15 +1,16 @@
 // secondtag [offset-hours]: the UTC date and time to the second, YYMMDDHHMMSS.
 #include "calculators.h"
+#include "commands.h"
 #include "output.h"
 #include "timebase.h"
 
-static constexpr dates::tool self{
+constexpr dates::tool secondtag_tool{
     "secondtag", "[offset-hours]",
     "Print the UTC date and time offset-hours from now as YYMMDDHHMMSS (YY: the year minus 2000), with no line end."};
+static constexpr const dates::tool& self = secondtag_tool;
 
-int main(int argc, char** argv)
+int secondtag_command(int argc, char** argv)
 {
-    dates::set_utc_zone();
     std::int64_t offset;
     if (const auto status = dates::offset_command_line(self, argc, argv, &offset))
         return *status;
@@ -18,3 +19,11 @@ int main(int argc, char** argv)
         return dates::report(self, why);
     return dates::write_result(self, "%02d%02d%02d%02d%02d%02d", year - 100, month, day, hour, minute, second);
 }
+
+#ifndef UTCSTAMP_BUILTINS
+int main(int argc, char** argv)
+{
+    dates::set_utc_zone();
+    return secondtag_command(argc, argv);
+}
+#endif

@@ -70,10 +70,10 @@ std::optional<int> answer_option(const tool& self, int argc, char** argv)
     if (argc < 2)
         return std::nullopt;
     if (std::strcmp(argv[1], "--help") == 0)
-        return write_result(self, "Usage: %s %s\n%s\nSee %s(1).\n",
+        return write_message(self, "Usage: %s %s\n%s\nSee %s(1).\n",
                             self.name, self.synopsis, self.purpose, self.name);
     if (std::strcmp(argv[1], "--version") == 0)
-        return write_result(self, "%s (utcstamp) %s\n", self.name, UTCSTAMP_VERSION);
+        return write_message(self, "%s (utcstamp) %s\n", self.name, UTCSTAMP_VERSION);
     return std::nullopt;
 }
 

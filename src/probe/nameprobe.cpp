@@ -11,37 +11,28 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "nameprobe.h"
+#include "output.h"
+
 #if defined(__linux__) && !UTCSTAMP_POSIX
 #define LIST_WITH_GETDENTS 1
 #else
 #define LIST_WITH_GETDENTS 0
 #endif
 
+constexpr dates::tool nameprobe_tool{
+    "nameprobe", "string",
+    "Exit 0 when the name of an entry of the current directory contains string, else 1."};
+
 namespace {
 
-void say(int fd, const char* text)
-{
-    std::size_t size = std::strlen(text);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, text, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        text += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
+constexpr const dates::tool& self = nameprobe_tool;
 
 // A listing cut short is no answer: "not found" would be a guess.
 void cannot_read(int error)
 {
-    say(STDERR_FILENO, "nameprobe: cannot read the directory: ");
-    say(STDERR_FILENO, std::strerror(error));
-    say(STDERR_FILENO, "\n");
+    dates::fail(self, "cannot read the directory: %s", std::strerror(error));
 }
-
-const char* const cannot_open = "nameprobe: opendir returned NULL\n";
 
 #if LIST_WITH_GETDENTS
 
@@ -50,7 +41,7 @@ int search(const char* wanted)
 {
     const int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) {
-        say(STDOUT_FILENO, cannot_open);
+        dates::write_message(self, "nameprobe: opendir returned NULL\n");
         return 1;
     }
     alignas(dirent64) char listing[32768];
@@ -82,7 +73,7 @@ int search(const char* wanted)
 {
     DIR* dir = ::opendir(".");
     if (dir == nullptr) {
-        say(STDOUT_FILENO, cannot_open);
+        dates::write_message(self, "nameprobe: opendir returned NULL\n");
         return 1;
     }
     int status = 1;
@@ -107,11 +98,18 @@ int search(const char* wanted)
 
 } // namespace
 
-int main(int argc, char** argv)
+int nameprobe_command(int argc, char** argv)
 {
     if (argc < 2) {
-        say(STDOUT_FILENO, "Usage: nameprobe string\n");
+        dates::write_message(self, "Usage: nameprobe string\n");
         return 1;
     }
     return search(argv[1]);
 }
+
+#ifndef UTCSTAMP_BUILTINS
+int main(int argc, char** argv)
+{
+    return nameprobe_command(argc, argv);
+}
+#endif

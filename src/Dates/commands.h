@@ -1,0 +1,19 @@
+// The time programs as commands: each program's main puts its zone to UTC and
+// runs its command; a shell builtin runs the same command in the shell's own
+// process, without touching its zone. A command writes through output.h and
+// returns the exit status.
+#pragma once
+
+#include "output.h"
+
+// X(name) for every time program.
+#define UTCSTAMP_TIME_COMMANDS(X)                                                        \
+    X(ordstamp) X(calstamp) X(isostamp) X(fullstamp) X(hourstamp) X(hourtag) X(dottag)  \
+    X(minutetag) X(secondtag) X(ordhourstamp) X(ordtag) X(epochfloor) X(epochof)        \
+    X(rangeoffset)
+
+#define UTCSTAMP_DECLARE_COMMAND(name)                                                   \
+    extern const dates::tool name##_tool;                                                \
+    int name##_command(int argc, char** argv);
+UTCSTAMP_TIME_COMMANDS(UTCSTAMP_DECLARE_COMMAND)
+#undef UTCSTAMP_DECLARE_COMMAND
