@@ -218,6 +218,26 @@ outcome run(const invocation& what)
 }
 
 
+std::optional<std::string> builtins_unavailable()
+{
+    if (std::string(BUILTINS_LIBRARY).empty())
+        return "the bash builtins are not built; install bash-builtins and configure again";
+    if (::access(FAKETIME_PROGRAM, X_OK) != 0)
+        return "the faketime program was not found; install the faketime package";
+    return std::nullopt;
+}
+
+outcome run_shell(const std::string& script, std::optional<sys_seconds> at,
+                  std::vector<std::string> env)
+{
+    const std::string loaded = "enable -f '" BUILTINS_LIBRARY "' " UTCSTAMP_BUILTIN_NAMES "\n" + script;
+    invocation what{BASH_PROGRAM, {"-c", loaded, "bash"}};
+    if (at)
+        what = {FAKETIME_PROGRAM, {"-f", faketime_offset(*at), BASH_PROGRAM, "-c", loaded, "bash"}};
+    what.env = std::move(env);
+    return run(what);
+}
+
 void expect_stamps(const std::vector<stamp_case>& cases, const std::vector<std::string>& env)
 {
     for (const stamp_case& c : cases) {

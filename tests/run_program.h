@@ -53,6 +53,13 @@ bool through_builtins();
 // for a builtin.
 std::string error_prefix();
 
+// Why the bash builtins cannot be tested here, or empty when they can.
+std::optional<std::string> builtins_unavailable();
+
+// Runs script in bash with every builtin loaded, its clock pinned to at.
+outcome run_shell(const std::string& script, std::optional<std::chrono::sys_seconds> at = {},
+                  std::vector<std::string> env = {});
+
 // Whether the programs run under an emulator (a 32-bit build on a 64-bit host).
 bool emulated();
 

@@ -37,8 +37,10 @@ int result_to_shell(const dates::tool& self, const char* text, std::size_t size)
 {
     if (result_variable == nullptr)
         return message_to_shell(self, text, size);
-    // bind_variable copies the value; it reports a read-only variable itself.
-    if (bind_variable(result_variable, const_cast<char*>(text), 0) == nullptr)
+    // The shell copies the value, and reports a read-only variable itself.
+    const SHELL_VAR* v = builtin_bind_variable(const_cast<char*>(result_variable),
+                                               const_cast<char*>(text), 0);
+    if (v == nullptr || readonly_p(v) || noassign_p(v))
         return EXECUTION_FAILURE;
     return EXECUTION_SUCCESS;
 }
