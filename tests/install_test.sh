@@ -24,6 +24,12 @@ for p in "${programs[@]}"; do
     fi
 done
 [ -f "$prefix/share/man/man7/utcstamp.7" ] || fail "utcstamp.7 is not installed"
+if [ -e "$build/lib/utcstamp" ]; then
+    [ -f "$prefix/lib/bash/utcstamp" ] || fail "the bash builtins are not installed"
+    out=$(BASH_LOADABLES_PATH=$prefix/lib/bash bash -c 'enable -f utcstamp calstamp && calstamp -v y 0 && echo "$y"') \
+        || fail "the installed bash builtins do not load"
+    [ "$out" = "$("$prefix/bin/calstamp" 0)" ] || fail "the installed calstamp builtin said '$out'"
+fi
 (cd "$prefix" && "$prefix/bin/nameprobe" share) || fail "nameprobe found nothing in the prefix"
 [ "$(TZ=Asia/Tokyo "$prefix/bin/epochof" 1970-01-02 00:00:00)" = 86400 ] || fail "epochof gave a wrong answer"
 mandoc -T lint -W warning "$prefix"/share/man/man1/*.1 "$prefix/share/man/man7/utcstamp.7" \
@@ -40,10 +46,18 @@ for p in "${programs[@]}"; do
     grep -q "/usr/share/man/man1/$p.1" "$work/deb.list" || fail "$p.1 is missing from the .deb"
 done
 grep -q "/usr/share/man/man7/utcstamp.7" "$work/deb.list" || fail "utcstamp.7 is missing from the .deb"
+if [ -e "$build/lib/utcstamp" ]; then
+    grep -q "/usr/lib/bash/utcstamp\$" "$work/deb.list" || fail "the bash builtins are missing from the .deb"
+    grep -q "/lib/bash/utcstamp\$" "$work/tar.list" || fail "the bash builtins are missing from the .tar.gz"
+fi
 
 if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
     dpkg -i "$deb" >/dev/null
     [ "$(/usr/bin/calstamp --version)" = "calstamp (utcstamp) $version" ] || fail "the installed package does not run"
+    if [ -e "$build/lib/utcstamp" ]; then
+        [ "$(bash -c 'enable -f utcstamp calstamp && calstamp -v y 0 && echo "$y"')" = "$(/usr/bin/calstamp)" ] \
+            || fail "bash does not find the installed builtins on its default path"
+    fi
     dpkg -r utcstamp >/dev/null
     [ ! -e /usr/bin/calstamp ] || fail "dpkg -r left /usr/bin/calstamp behind"
     echo "the .deb installed and removed cleanly"
