@@ -48,6 +48,17 @@ std::string faketime_offset(sys_seconds at)
     return text;
 }
 
+// bash running script with its arguments, pinned as a whole by the faketime
+// program when at is set: libfaketime preloaded alone does not reach a
+// builtin's clock.
+std::vector<std::string> shell_command(const std::string& script, std::optional<sys_seconds> at)
+{
+    std::vector<std::string> args{BASH_PROGRAM, "-c", script, "bash"};
+    if (at)
+        args.insert(args.begin(), {FAKETIME_PROGRAM, "-f", faketime_offset(*at)});
+    return args;
+}
+
 } // namespace
 
 std::string program_path(const std::string& name)
@@ -111,25 +122,21 @@ outcome run(const invocation& what)
     std::vector<std::string> args{path};
     args.insert(args.end(), what.args.begin(), what.args.end());
     std::vector<std::string> env = what.env;
-    // A builtin runs in bash, which the faketime program pins as a whole;
-    // a program given by its path runs as itself.
+    // A program given by its path runs as itself, never as a builtin.
     const bool builtin = through_builtins() && what.program.find('/') == std::string::npos;
     if (builtin) {
-        args = {BASH_PROGRAM, "-c",
-                "enable -f '" BUILTINS_LIBRARY "' \"$1\" && \"$@\"", "bash", what.program};
+        args = shell_command("enable -f '" BUILTINS_LIBRARY "' \"$1\" && \"$@\"", what.at);
+        args.push_back(what.program);
         args.insert(args.end(), what.args.begin(), what.args.end());
-        if (what.at)
-            args.insert(args.begin(), {FAKETIME_PROGRAM, "-f", faketime_offset(*what.at)});
     }
     // The sanitizer builds need their options in every program they run.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char* value = std::getenv(name))
             env.push_back(std::string(name) + "=" + value);
-    if (builtin) {
-    } else if (what.at && emulated()) {
+    if (what.at && !builtin && emulated()) {
         env.push_back(std::string("LD_PRELOAD=") + TEST_CLOCK_LIBRARY);
         env.push_back("UTCSTAMP_TEST_CLOCK=" + std::to_string(what.at->time_since_epoch().count()));
-    } else if (what.at) {
+    } else if (what.at && !builtin) {
         env.push_back(std::string("LD_PRELOAD=") + FAKETIME_LIBRARY);
         env.push_back("FAKETIME=" + faketime_offset(*what.at));
     }
@@ -193,8 +200,7 @@ outcome run(const invocation& what)
         if (what.in_child)
             what.in_child();
         ::execve(argv[0], argv.data(), envp.data());
-        const int error = errno;
-        const char* why = std::strerror(error);
+        const char* why = std::strerror(errno);
         (void)!::write(STDERR_FILENO, why, std::strlen(why));
         ::_exit(could_not_start);
     }
@@ -217,7 +223,6 @@ outcome run(const invocation& what)
     return result;
 }
 
-
 std::optional<std::string> builtins_unavailable()
 {
     if (std::string(BUILTINS_LIBRARY).empty())
@@ -230,12 +235,11 @@ std::optional<std::string> builtins_unavailable()
 outcome run_shell(const std::string& script, std::optional<sys_seconds> at,
                   std::vector<std::string> env)
 {
-    const std::string loaded = "enable -f '" BUILTINS_LIBRARY "' " UTCSTAMP_BUILTIN_NAMES "\n" + script;
-    invocation what{BASH_PROGRAM, {"-c", loaded, "bash"}};
-    if (at)
-        what = {FAKETIME_PROGRAM, {"-f", faketime_offset(*at), BASH_PROGRAM, "-c", loaded, "bash"}};
-    what.env = std::move(env);
-    return run(what);
+    std::vector<std::string> args = shell_command(
+        "enable -f '" BUILTINS_LIBRARY "' " UTCSTAMP_BUILTIN_NAMES "\n" + script, at);
+    const std::string program = args.front();
+    args.erase(args.begin());
+    return run({program, args, {}, std::move(env)});
 }
 
 void expect_stamps(const std::vector<stamp_case>& cases, const std::vector<std::string>& env)

@@ -19,11 +19,3 @@ int calstamp_command(int argc, char** argv)
         return dates::report(self, why);
     return dates::write_result(self, "%4d%02d%02d", year + 1900, month, day);
 }
-
-#ifndef UTCSTAMP_BUILTINS
-int main(int argc, char** argv)
-{
-    dates::set_utc_zone();
-    return calstamp_command(argc, argv);
-}
-#endif

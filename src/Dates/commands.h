@@ -1,6 +1,6 @@
-// The time programs as commands: each program's main puts its zone to UTC and
-// runs its command; a shell builtin runs the same command in the shell's own
-// process, without touching its zone. A command writes through output.h and
+// The time programs as commands: each program's main (main.cpp) puts its zone
+// to UTC and runs its command; a shell builtin runs the same command in the
+// shell's own process, without touching its zone. A command writes through output.h and
 // returns the exit status.
 #pragma once
 

@@ -19,11 +19,3 @@ int dottag_command(int argc, char** argv)
         return dates::report(self, why);
     return dates::write_result(self, "%02d.%02d.%02d.%02d.", month, day, year - 100, hour);
 }
-
-#ifndef UTCSTAMP_BUILTINS
-int main(int argc, char** argv)
-{
-    dates::set_utc_zone();
-    return dottag_command(argc, argv);
-}
-#endif

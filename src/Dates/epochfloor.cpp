@@ -19,11 +19,3 @@ int epochfloor_command(int argc, char** argv)
         return dates::report(self, why);
     return dates::write_result(self, "%d", seconds);
 }
-
-#ifndef UTCSTAMP_BUILTINS
-int main(int argc, char** argv)
-{
-    dates::set_utc_zone();
-    return epochfloor_command(argc, argv);
-}
-#endif

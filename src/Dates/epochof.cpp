@@ -35,11 +35,3 @@ int epochof_command(int argc, char** argv)
         return dates::out_of_range(self, "date");
     return dates::write_result(self, "%d", seconds->time_since_epoch().count());
 }
-
-#ifndef UTCSTAMP_BUILTINS
-int main(int argc, char** argv)
-{
-    dates::set_utc_zone();
-    return epochof_command(argc, argv);
-}
-#endif

@@ -19,11 +19,3 @@ int fullstamp_command(int argc, char** argv)
         return dates::report(self, why);
     return dates::write_result(self, "%.19s", stamp);
 }
-
-#ifndef UTCSTAMP_BUILTINS
-int main(int argc, char** argv)
-{
-    dates::set_utc_zone();
-    return fullstamp_command(argc, argv);
-}
-#endif

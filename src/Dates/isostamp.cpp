@@ -19,11 +19,3 @@ int isostamp_command(int argc, char** argv)
         return dates::report(self, why);
     return dates::write_result(self, "%04d-%02d-%02d", year + 1900, month, day);
 }
-
-#ifndef UTCSTAMP_BUILTINS
-int main(int argc, char** argv)
-{
-    dates::set_utc_zone();
-    return isostamp_command(argc, argv);
-}
-#endif

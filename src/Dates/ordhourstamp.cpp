@@ -19,11 +19,3 @@ int ordhourstamp_command(int argc, char** argv)
         return dates::report(self, why);
     return dates::write_result(self, "%4d%03d%02d", year + 1900, jday, hour);
 }
-
-#ifndef UTCSTAMP_BUILTINS
-int main(int argc, char** argv)
-{
-    dates::set_utc_zone();
-    return ordhourstamp_command(argc, argv);
-}
-#endif

@@ -19,11 +19,3 @@ int ordstamp_command(int argc, char** argv)
         return dates::report(self, why);
     return dates::write_result(self, "%4d%03d", yr + 1900, jday);
 }
-
-#ifndef UTCSTAMP_BUILTINS
-int main(int argc, char** argv)
-{
-    dates::set_utc_zone();
-    return ordstamp_command(argc, argv);
-}
-#endif

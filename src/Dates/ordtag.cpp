@@ -19,11 +19,3 @@ int ordtag_command(int argc, char** argv)
         return dates::report(self, why);
     return dates::write_result(self, "%02d%03d.%02dw", year + 1900 - 2000, jday, hour);
 }
-
-#ifndef UTCSTAMP_BUILTINS
-int main(int argc, char** argv)
-{
-    dates::set_utc_zone();
-    return ordtag_command(argc, argv);
-}
-#endif

@@ -40,11 +40,3 @@ int rangeoffset_command(int argc, char** argv)
                                (floor<days>(*first) - today).count(),
                                (floor<days>(*last) - today).count());
 }
-
-#ifndef UTCSTAMP_BUILTINS
-int main(int argc, char** argv)
-{
-    dates::set_utc_zone();
-    return rangeoffset_command(argc, argv);
-}
-#endif

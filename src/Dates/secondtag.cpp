@@ -19,11 +19,3 @@ int secondtag_command(int argc, char** argv)
         return dates::report(self, why);
     return dates::write_result(self, "%02d%02d%02d%02d%02d%02d", year - 100, month, day, hour, minute, second);
 }
-
-#ifndef UTCSTAMP_BUILTINS
-int main(int argc, char** argv)
-{
-    dates::set_utc_zone();
-    return secondtag_command(argc, argv);
-}
-#endif

@@ -106,10 +106,3 @@ int nameprobe_command(int argc, char** argv)
     }
     return search(argv[1]);
 }
-
-#ifndef UTCSTAMP_BUILTINS
-int main(int argc, char** argv)
-{
-    return nameprobe_command(argc, argv);
-}
-#endif
