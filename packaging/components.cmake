@@ -1,0 +1,29 @@
+# Read by cpack once for each package format: each takes the programs and
+# its own form of the licence and the changelog.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  set(CPACK_COMPONENTS_ALL programs deb)
+  # The dependencies of whatever is linked dynamically, found as cpack's own
+  # CPACK_DEBIAN_PACKAGE_SHLIBDEPS finds them. That option would also make
+  # the package run ldconfig for the builtins, which sit under /usr/lib but
+  # are a bash module, not a library.
+  if(CPACK_UTCSTAMP_DYNAMIC_FILES)
+    find_program(DPKG_SHLIBDEPS dpkg-shlibdeps REQUIRED)
+    set(scan ${CPACK_PACKAGE_DIRECTORY}/_CPack_Packages/shlibdeps)
+    file(REMOVE_RECURSE ${scan})
+    file(WRITE ${scan}/debian/control "")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
+        ${DPKG_SHLIBDEPS} -O ${CPACK_UTCSTAMP_DYNAMIC_FILES}
+      WORKING_DIRECTORY ${scan}
+      RESULT_VARIABLE status OUTPUT_VARIABLE found ERROR_VARIABLE errors)
+    if(NOT status EQUAL 0 OR NOT found MATCHES "shlibs:Depends=([^\n]*)")
+      message(FATAL_ERROR "dpkg-shlibdeps failed: ${errors}")
+    endif()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_1}")
+  endif()
+elseif(CPACK_GENERATOR STREQUAL "RPM")
+  set(CPACK_COMPONENTS_ALL programs rpm)
+else()
+  set(CPACK_COMPONENTS_ALL programs docs)
+  # An archive unpacks into a directory of its own.
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+endif()

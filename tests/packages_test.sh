@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Makes the .deb, the .rpm and the .tar.gz from a build in one cpack run and
+# checks them as their users would:
+# - lintian finds no error and no warning in the .deb, and rpmlint no error in
+#   the .rpm (with packaging/rpmlint.toml);
+# - each holds exactly the files that cmake --install puts in place for it;
+# - each carries the licence and the changelog in its own form;
+# - the .rpm installs into a scratch root and runs from there; with CI=true
+#   and root, the .deb is also installed into the system and removed again.
+#   tests/packages_test.sh BUILD [VERSION]   (by default the build's own)
+set -euo pipefail
+build=$1
+version=${2:-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")}
+source=$(cd "$(dirname "$0")/.." && pwd)
+for tool in lintian rpmbuild rpmlint; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+show_fail() { # show_fail FILE MESSAGE: fails with FILE's text
+    cat "$1" >&2
+    fail "$2"
+}
+
+cpack --config "$build/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.log" 2>&1 \
+    || show_fail "$work/cpack.log" "cpack failed"
+deb=$(ls "$work"/packages/utcstamp_"$version"_*.deb)
+rpm=$(ls "$work"/packages/utcstamp-"$version"-1.*.rpm)
+tarball=$(ls "$work"/packages/utcstamp-"$version"-*.tar.gz)
+
+# The ecosystems' own checkers. lintian reads the overrides that the .deb
+# itself carries; an override that no longer matches is a warning.
+lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 \
+    || show_fail "$work/lintian.log" "lintian finds errors or warnings in the .deb"
+if grep -E "^[EW]: " "$work/lintian.log" >&2; then
+    fail "lintian finds errors or warnings in the .deb"
+fi
+rpmlint -c "$source/packaging/rpmlint.toml" "$rpm" >"$work/rpmlint.log" 2>&1 \
+    || show_fail "$work/rpmlint.log" "rpmlint finds errors in the .rpm"
+grep -q " 0 errors," "$work/rpmlint.log" || show_fail "$work/rpmlint.log" "rpmlint finds errors in the .rpm"
+
+# Each package against what cmake --install puts under /usr for its
+# components: the same files, by name.
+installed() { # installed COMPONENT...
+    local root=$work/install-$1
+    for component in programs "$@"; do
+        cmake --install "$build" --prefix "$root/usr" --component "$component" >/dev/null
+    done
+    (cd "$root" && find . ! -type d | sed 's|^\.||' | LC_ALL=C sort)
+}
+same_files() { # same_files PACKAGE-NAME LISTING EXPECTED
+    diff -u "$3" "$2" >"$work/diff" || show_fail "$work/diff" "the $1 does not hold what cmake --install puts in place"
+}
+installed deb >"$work/deb.expected"
+installed rpm >"$work/rpm.expected"
+installed docs >"$work/tar.expected"
+dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\.||' | LC_ALL=C sort >"$work/deb.files"
+rpm -qp --qf '[%{FILEMODES:perms} %{FILENAMES}\n]' "$rpm" | awk '$1 !~ /^d/ { print $2 }' \
+    | LC_ALL=C sort >"$work/rpm.files"
+tar -tzf "$tarball" | grep -v '/$' | sed 's|^[^/]*||' | LC_ALL=C sort >"$work/tar.files"
+same_files .deb "$work/deb.files" "$work/deb.expected"
+same_files .rpm "$work/rpm.files" "$work/rpm.expected"
+same_files .tar.gz "$work/tar.files" "$work/tar.expected"
+grep -q "^/usr/bin/calstamp$" "$work/deb.files" || fail "the .deb holds no programs"
+grep -q "^/usr/share/man/man1/calstamp.1.gz$" "$work/rpm.files" || fail "the .rpm holds no manual pages"
+if [ -e "$build/lib/utcstamp" ]; then
+    grep -q "^/usr/lib/bash/utcstamp$" "$work/deb.files" || fail "the .deb holds no bash builtins"
+fi
+
+# The licence and the changelog in each package's own form. The .deb's
+# copyright file holds the licence's text, indented, after "License: Expat".
+dpkg-deb -x "$deb" "$work/deb"
+doc=$work/deb/usr/share/doc/utcstamp
+head -n 1 "$doc/copyright" | grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+    || fail "the .deb's copyright file is not in the machine-readable format"
+sed -n '/^License: Expat$/,$p' "$doc/copyright" | sed '1d; s/^ \.$//; s/^ //' >"$work/licence.deb"
+sed -n '/^Permission/,$p' "$source/LICENSE" | cmp -s - "$work/licence.deb" \
+    || fail "the .deb's copyright file does not hold the licence's text"
+grep -qx "Copyright: 2026 the utcstamp developers" "$doc/copyright" || fail "the .deb's copyright file names no holder"
+gzip -dc "$doc/changelog.gz" | head -n 1 | grep -qx "utcstamp ($version) unstable; urgency=medium" \
+    || fail "the .deb's changelog does not begin with this version"
+[ "$(rpm -qp --licensefiles "$rpm")" = /usr/share/licenses/utcstamp/LICENSE ] \
+    || fail "the .rpm marks no licence file"
+rpm -qp --changelog "$rpm" | head -n 1 | grep -q " - $version-1$" \
+    || fail "the .rpm's changelog does not begin with this version"
+
+# The .rpm installs, unprivileged, into a scratch root.
+root=$work/rpm-root
+mkdir "$root"
+rpm --root "$root" --dbpath /rpmdb --nodeps -i "$rpm" >"$work/rpm.log" 2>&1 \
+    || show_fail "$work/rpm.log" "the .rpm does not install"
+cmp "$source/LICENSE" "$root/usr/share/licenses/utcstamp/LICENSE" || fail "the installed .rpm has no licence"
+[ "$("$root/usr/bin/calstamp" --version)" = "calstamp (utcstamp) $version" ] \
+    || fail "calstamp from the .rpm does not run"
+
+if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
+    dpkg -i "$deb" >/dev/null
+    [ "$(/usr/bin/calstamp --version)" = "calstamp (utcstamp) $version" ] || fail "the installed .deb does not run"
+    if [ -e "$build/lib/utcstamp" ]; then
+        [ "$(bash -c 'enable -f utcstamp calstamp && calstamp -v y 0 && echo "$y"')" = "$(/usr/bin/calstamp)" ] \
+            || fail "bash does not find the installed builtins on its default path"
+    fi
+    [ "$(MANPATH=/usr/share/man man -w calstamp)" = /usr/share/man/man1/calstamp.1.gz ] \
+        || fail "man does not find the installed calstamp(1)"
+    dpkg -r utcstamp >/dev/null
+    [ ! -e /usr/bin/calstamp ] || fail "dpkg -r left /usr/bin/calstamp behind"
+    echo "the .deb installed and removed cleanly"
+fi
+echo "the .deb, .rpm and .tar.gz pass their checkers and hold what cmake --install puts in place"
