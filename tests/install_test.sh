@@ -51,7 +51,7 @@ for page in "1 calstamp" "1 nameprobe" "7 utcstamp"; do
     where=$(MANPATH=$prefix/share/man man -w "$section" "$name") || fail "man does not find $name($section)"
     [ "$where" = "$prefix/share/man/man$section/$name.$section.gz" ] || fail "man found $name($section) at $where"
 done
-MANPATH=$prefix/share/man MANWIDTH=80 MAN_KEEP_FORMATTING=0 man 1 calstamp 2>/dev/null | col -b >"$work/calstamp.txt"
-grep -q "^NAME" "$work/calstamp.txt" && grep -q "calstamp" "$work/calstamp.txt" \
+MANPATH=$prefix/share/man MANWIDTH=80 man 1 calstamp >"$work/calstamp.txt" 2>&1 || true
+grep -q "^NAME$" "$work/calstamp.txt" && grep -q "print the UTC date a number of days from today$" "$work/calstamp.txt" \
     || fail "man does not render calstamp(1): $(head -c 300 "$work/calstamp.txt")"
 echo "the install tree holds every program, page, the builtins, licence and changelog"
