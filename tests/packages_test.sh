@@ -101,8 +101,11 @@ if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
         [ "$(bash -c 'enable -f utcstamp calstamp && calstamp -v y 0 && echo "$y"')" = "$(/usr/bin/calstamp)" ] \
             || fail "bash does not find the installed builtins on its default path"
     fi
-    [ "$(MANPATH=/usr/share/man man -w calstamp)" = /usr/share/man/man1/calstamp.1.gz ] \
-        || fail "man does not find the installed calstamp(1)"
+    # A minimised system may tell dpkg to leave manual pages out.
+    if ! grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/*; then
+        [ "$(MANPATH=/usr/share/man man -w calstamp)" = /usr/share/man/man1/calstamp.1.gz ] \
+            || fail "man does not find the installed calstamp(1)"
+    fi
     dpkg -r utcstamp >/dev/null
     [ ! -e /usr/bin/calstamp ] || fail "dpkg -r left /usr/bin/calstamp behind"
     echo "the .deb installed and removed cleanly"
