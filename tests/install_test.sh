@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks that every program, the
 # bash builtins, the gzip-compressed manual pages, the licence and the
-# changelog are there, that the programs run from it and that man finds
-# the pages.
+# changelog are there, that the programs run from it needing no library but
+# the C library, and that man finds the pages.
 #   tests/install_test.sh BUILD VERSION
 set -euo pipefail
 build=$1
@@ -36,6 +36,14 @@ if [ -e "$build/lib/utcstamp" ]; then
         || fail "the installed bash builtins do not load"
     [ "$out" = "$("$prefix/bin/calstamp" 0)" ] || fail "the installed calstamp builtin said '$out'"
 fi
+# At run time the programs and the builtins need the C library alone (and,
+# in a sanitizer build, the sanitizers' own libraries).
+for file in "$prefix"/bin/* "$prefix"/lib/bash/utcstamp; do
+    [ -e "$file" ] || continue
+    needed=$(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' \
+        | grep -Ev '^(libc\.so\.6|libasan\.so\.[0-9]+|libubsan\.so\.[0-9]+)$' || true)
+    [ -z "$needed" ] || fail "${file##*/} needs $(echo $needed) at run time"
+done
 (cd "$prefix" && "$prefix/bin/nameprobe" share) || fail "nameprobe found nothing in the prefix"
 [ "$(TZ=Asia/Tokyo "$prefix/bin/epochof" 1970-01-02 00:00:00)" = 86400 ] || fail "epochof gave a wrong answer"
 
