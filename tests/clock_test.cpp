@@ -65,3 +65,22 @@ TEST(Clock, AClockThatCannotBeReadIsAnErrorNeverAStamp)
         expect_failure(what, "cannot read the clock: Operation not permitted");
     }
 }
+
+TEST(Clock, UnpinnedEveryProgramGivesTheStampOfAReadingTakenAroundIt)
+{
+    REQUIRE_PINNED_CLOCK();
+    // A second, hour or day can begin between the readings: the stamp must be
+    // right for one side of it.
+    for (const auto& line : command_lines) {
+        SCOPED_TRACE(line[0]);
+        const std::vector<std::string> args{line.begin() + 1, line.end()};
+        const auto before = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+        const outcome real = run({line[0], args});
+        const auto after = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+        ASSERT_EQ(real.status, 0) << real.err;
+        const std::string early = run({line[0], args, before}).out;
+        const std::string late = run({line[0], args, after}).out;
+        EXPECT_TRUE(real.out == early || real.out == late)
+            << real.out << " is neither " << early << " nor " << late;
+    }
+}

@@ -35,28 +35,12 @@ std::string read_all(int fd)
     return text;
 }
 
-// libfaketime takes a relative offset in seconds; aiming at the middle of the
-// wanted second leaves the child half a second to read its clock.
-std::string faketime_offset(sys_seconds at)
+// The tests' own clock, preloaded: every reading answers the middle of
+// the pinned second, however late the program starts or however long it runs.
+std::vector<std::string> pinned_clock(sys_seconds at)
 {
-    timespec real{};
-    clock_gettime(CLOCK_REALTIME, &real);
-    const long double now = static_cast<long double>(real.tv_sec) + real.tv_nsec / 1e9L;
-    const long double offset = static_cast<long double>(at.time_since_epoch().count()) + 0.5L - now;
-    char text[64];
-    std::snprintf(text, sizeof text, "%+.6Lf", offset);
-    return text;
-}
-
-// bash running script with its arguments, pinned as a whole by the faketime
-// program when at is set: libfaketime preloaded alone does not reach a
-// builtin's clock.
-std::vector<std::string> shell_command(const std::string& script, std::optional<sys_seconds> at)
-{
-    std::vector<std::string> args{BASH_PROGRAM, "-c", script, "bash"};
-    if (at)
-        args.insert(args.begin(), {FAKETIME_PROGRAM, "-f", faketime_offset(*at)});
-    return args;
+    return {std::string("LD_PRELOAD=") + TEST_CLOCK_LIBRARY,
+            "UTCSTAMP_TEST_CLOCK=" + std::to_string(at.time_since_epoch().count())};
 }
 
 } // namespace
@@ -70,24 +54,15 @@ std::string program_path(const std::string& name)
 
 std::optional<std::string> preloading_unavailable()
 {
-    if (UTCSTAMP_STATIC_PROGRAMS)
+    // A builtin's clock is bash's, and bash is always linked dynamically.
+    if (UTCSTAMP_STATIC_PROGRAMS && !through_builtins())
         return "the programs are linked statically; configure with -DUTCSTAMP_STATIC=OFF to preload into them";
     return std::nullopt;
 }
 
 std::optional<std::string> pinning_unavailable()
 {
-    if (const auto why = preloading_unavailable())
-        return why;
-    // Under an emulator the test clock pins the program's own clock entry
-    // points, which libfaketime does not reach on a 32-bit target.
-    if (emulated())
-        return std::nullopt;
-    if (std::string(FAKETIME_LIBRARY).empty() || ::access(FAKETIME_LIBRARY, R_OK) != 0)
-        return "libfaketime was not found; install the faketime package to pin the clock";
-    if (through_builtins() && ::access(FAKETIME_PROGRAM, X_OK) != 0)
-        return "the faketime program was not found; install the faketime package to pin the clock";
-    return std::nullopt;
+    return preloading_unavailable();
 }
 
 bool through_builtins()
@@ -125,20 +100,18 @@ outcome run(const invocation& what)
     // A program given by its path runs as itself, never as a builtin.
     const bool builtin = through_builtins() && what.program.find('/') == std::string::npos;
     if (builtin) {
-        args = shell_command("enable -f '" BUILTINS_LIBRARY "' \"$1\" && \"$@\"", what.at);
-        args.push_back(what.program);
+        // Preloaded into bash, the clock pins the builtins loaded into it.
+        args = {BASH_PROGRAM, "-c", "enable -f '" BUILTINS_LIBRARY "' \"$1\" && \"$@\"", "bash",
+                what.program};
         args.insert(args.end(), what.args.begin(), what.args.end());
     }
     // The sanitizer builds need their options in every program they run.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char* value = std::getenv(name))
             env.push_back(std::string(name) + "=" + value);
-    if (what.at && !builtin && emulated()) {
-        env.push_back(std::string("LD_PRELOAD=") + TEST_CLOCK_LIBRARY);
-        env.push_back("UTCSTAMP_TEST_CLOCK=" + std::to_string(what.at->time_since_epoch().count()));
-    } else if (what.at && !builtin) {
-        env.push_back(std::string("LD_PRELOAD=") + FAKETIME_LIBRARY);
-        env.push_back("FAKETIME=" + faketime_offset(*what.at));
+    if (what.at) {
+        const auto clock = pinned_clock(*what.at);
+        env.insert(env.end(), clock.begin(), clock.end());
     }
     if (emulated()) {
         // The emulator hands each -E entry to the program alone: a preload
@@ -227,19 +200,15 @@ std::optional<std::string> builtins_unavailable()
 {
     if (std::string(BUILTINS_LIBRARY).empty())
         return "the bash builtins are not built; install bash-builtins and configure again";
-    if (::access(FAKETIME_PROGRAM, X_OK) != 0)
-        return "the faketime program was not found; install the faketime package";
-    return std::nullopt;
+    return preloading_unavailable();
 }
 
 outcome run_shell(const std::string& script, std::optional<sys_seconds> at,
                   std::vector<std::string> env)
 {
-    std::vector<std::string> args = shell_command(
-        "enable -f '" BUILTINS_LIBRARY "' " UTCSTAMP_BUILTIN_NAMES "\n" + script, at);
-    const std::string program = args.front();
-    args.erase(args.begin());
-    return run({program, args, {}, std::move(env)});
+    std::vector<std::string> args{
+        "-c", "enable -f '" BUILTINS_LIBRARY "' " UTCSTAMP_BUILTIN_NAMES "\n" + script, "bash"};
+    return run({BASH_PROGRAM, args, at, std::move(env)});
 }
 
 void expect_stamps(const std::vector<stamp_case>& cases, const std::vector<std::string>& env)

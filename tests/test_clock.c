@@ -3,11 +3,13 @@
  * any other value, or none, makes every reading fail with EPERM, as a clock
  * that a sandbox denies would.
  *
- * It exists for what libfaketime cannot do: make the clock fail, and pin a
- * 32-bit program's 64-bit clock. Built with _TIME_BITS=64, glibc's headers
- * give these definitions the names of the 64-bit entry points on a 32-bit
- * target (__clock_gettime64, __time64, __gettimeofday64); on a 64-bit target
- * they are the only entry points. */
+ * Preloaded into bash, it pins the builtins loaded into it too, and bash's own
+ * EPOCHSECONDS and printf '%(...)T'. Every reading gives the same instant, so
+ * a pinned run is exact however late it starts or however long it takes.
+ *
+ * Built with _TIME_BITS=64, glibc's headers give these definitions the names
+ * of the 64-bit entry points on a 32-bit target (__clock_gettime64, __time64,
+ * __gettimeofday64); on a 64-bit target they are the only entry points. */
 #include <errno.h>
 #include <stdlib.h>
 #include <sys/time.h>
