@@ -95,6 +95,23 @@ TEST(DayStamps, LargeOffsetsAreExactTo64Bits)
     });
 }
 
+TEST(DayStamps, YearsBelow1000KeepTheWidthOfTheirLayouts)
+{
+    REQUIRE_PINNED_CLOCK();
+    // "%4d" pads the year with blanks and "%04d" with zeros, in the day and
+    // the hour layouts alike; a two-digit year is the year minus 2000.
+    const auto at = utc(999, 7, 4, 5, 6, 7);
+    expect_stamps({
+        {"ordstamp", {}, at, " 999185"},
+        {"calstamp", {}, at, " 9990704"},
+        {"isostamp", {}, at, "0999-07-04"},
+        {"fullstamp", {}, at, " 9990704050607"},
+        {"hourstamp", {}, at, " 999070405"},
+        {"ordhourstamp", {}, at, " 99918505"},
+        {"hourtag", {}, at, "-1001070405"},
+    });
+}
+
 TEST(DayStamps, RefuseResultsOutsideTheYears1To9999)
 {
     REQUIRE_PINNED_CLOCK();

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdint>
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace testing_support;
 
 namespace {
@@ -97,6 +102,20 @@ TEST(Hostile, DateArgumentsOfGarbage)
     expect_failure({"rangeoffset", {"-", "20260101"}}, "begin date is not of the form YYYYMMDD: '-'");
 }
 
+TEST(Hostile, ControlCharactersInAQuotedArgumentAreEscaped)
+{
+    // Each message stays one line, whatever the argument holds.
+    expect_failures("epochof", {
+        {{"2026\n-12", "00:00:00"}, "date is not of the form YYYY-MM-DD: '2026\\n-12'"},
+        {{"2026-01-01", "\t1:2"}, "time is not of the form HH:MM:SS: '\\t1:2'"},
+        {{"99999999999-1-1\r", "0:0:0"}, "date has a number too large: '99999999999-1-1\\r'"},
+    });
+    expect_failures("rangeoffset", {
+        {{"\x01", "20260101"}, "begin date is not of the form YYYYMMDD: '\\x01'"},
+        {{"20260101", "2026\x1b[2J\x7f"}, "end date is not of the form YYYYMMDD: '2026\\x1b[2J\\x7f'"},
+    });
+}
+
 TEST(Hostile, DateArgumentsWithBlanksAndSigns)
 {
     REQUIRE_PINNED_CLOCK();
@@ -110,6 +129,28 @@ TEST(Hostile, DateArgumentsWithBlanksAndSigns)
     });
 }
 
+TEST(Hostile, ClockReadingsAtTheEndsOf64Bits)
+{
+    REQUIRE_PINNED_CLOCK();
+    const std::chrono::sys_seconds least{std::chrono::seconds{INT64_MIN}};
+    const std::chrono::sys_seconds most{std::chrono::seconds{INT64_MAX}};
+    const std::string beyond = "result lies outside the years 1 to 9999";
+    for (const auto at : {least, most}) {
+        SCOPED_TRACE(at.time_since_epoch().count());
+        for (const char* program : stamp_programs)
+            expect_failure({program, {"-1"}, at}, beyond);
+        expect_failure({"rangeoffset", {"20260101", "20260102"}, at}, beyond);
+    }
+    // Below the least count there is no floor; the clock itself is exact.
+    expect_failure({"epochfloor", {"86400"}, least}, beyond);
+    expect_stamps({
+        {"epochfloor", {"86400"}, most, "9223372036854720000"},
+        {"epochfloor", {}, least, "-9223372036854775808"},
+        {"epochof", {}, least, "-9223372036854775808"},
+        {"epochof", {}, most, "9223372036854775807"},
+    });
+}
+
 TEST(Hostile, OutputThatCannotBeWritten)
 {
     for (const std::string program : time_programs) {
@@ -119,4 +160,52 @@ TEST(Hostile, OutputThatCannotBeWritten)
         expect_write_failures({program, args});
         expect_write_failures({program, {"--help"}});
     }
+}
+
+TEST(Hostile, WritesThatTakeLessThanAllOrNothing)
+{
+    if (const auto why = preloading_unavailable())
+        GTEST_SKIP() << *why;
+    if (through_builtins())
+        GTEST_SKIP() << "a builtin writes through the shell's own output";
+    for (const std::string program : time_programs) {
+        SCOPED_TRACE(program);
+        const std::vector<std::string> args =
+            program == "rangeoffset" ? std::vector<std::string>{"20260101", "20260102"}
+                                     : std::vector<std::string>{"-1"};
+        const std::string whole = run({program, args, mid_june}).out;
+        ASSERT_GT(whole.size(), 3u);
+        // Three bytes a write: the rest follows from where each write stopped.
+        const outcome shortened = run({program, args, mid_june, {"UTCSTAMP_TEST_WRITE=short"}});
+        EXPECT_EQ(shortened.out, whole);
+        EXPECT_EQ(shortened.err, "");
+        EXPECT_EQ(shortened.status, 0);
+        // A write that takes nothing would be tried for ever.
+        expect_failure({program, args, mid_june, {"UTCSTAMP_TEST_WRITE=none"}},
+                       "write error: nothing was written");
+    }
+}
+
+TEST(Hostile, AFileSizeLimitKeepsWhatFitAndReportsTheRest)
+{
+    if (through_builtins())
+        GTEST_SKIP() << "a builtin writes through the shell's own output";
+    REQUIRE_PINNED_CLOCK();
+    char name[] = "/tmp/utcstamp-limit.XXXXXX";
+    const int file = ::mkstemp(name);
+    ASSERT_GE(file, 0);
+    invocation what{"fullstamp", {"-1"}, mid_june};
+    what.in_child = [file] {
+        // The kernel writes the first three bytes, then refuses the rest.
+        const rlimit three{3, 3};
+        ::setrlimit(RLIMIT_FSIZE, &three);
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::dup2(file, STDOUT_FILENO);
+    };
+    expect_failure(what, "write error: File too large");
+    char kept[16] = {};
+    const ssize_t size = ::pread(file, kept, sizeof kept, 0);
+    ::close(file);
+    ::unlink(name);
+    EXPECT_EQ(std::string(kept, size > 0 ? static_cast<std::size_t>(size) : 0), "202");
 }

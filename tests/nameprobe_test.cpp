@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,20 @@ using namespace testing_support;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Run in the child: enters the network listing of a process that has exited
+// but is not yet reaped, which opens, then fails to read, as a directory
+// that goes away while it is read does. The child exits 126 without one.
+void enter_a_directory_that_fails_to_list()
+{
+    const pid_t zombie = ::fork();
+    if (zombie == 0)
+        ::_exit(0);
+    siginfo_t info{};
+    ::waitid(P_PID, static_cast<id_t>(zombie), &info, WEXITED | WNOWAIT);
+    if (::chdir(("/proc/" + std::to_string(zombie) + "/net").c_str()) != 0)
+        ::_exit(126);
+}
 
 class Directory : public ::testing::Test {
 protected:
@@ -125,31 +140,65 @@ TEST_F(Directory, UnlistableDirectoryIsReported)
     ASSERT_EQ(::chmod(bin.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0311), 0);
-    const outcome result = probe({"alpha"}, copy);
+    // A string longer than any name is still told of the directory first.
+    for (const std::string& arg : {std::string("alpha"), std::string(300, 'a')}) {
+        SCOPED_TRACE(arg.size());
+        const outcome result = probe({arg}, copy);
+        if (result.status == could_not_drop_privileges)
+            GTEST_SKIP() << "cannot run as an unprivileged user here, so cannot deny a listing";
+        if (result.status == could_not_start)
+            GTEST_SKIP() << "an unprivileged user cannot start the program here: " << result.err;
+        EXPECT_EQ(result.out, "nameprobe: opendir returned NULL\n");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 1);
+    }
     fs::remove_all(bin);
-    if (result.status == could_not_drop_privileges)
-        GTEST_SKIP() << "cannot run as an unprivileged user here, so cannot deny a listing";
-    if (result.status == could_not_start)
-        GTEST_SKIP() << "an unprivileged user cannot start the program here: " << result.err;
-    EXPECT_EQ(result.out, "nameprobe: opendir returned NULL\n");
+}
+
+TEST_F(Directory, AStringLongerThanAnyNameIsAbsentWithoutAListing)
+{
+    // The longest name this file system holds is found; one byte more cannot
+    // be, and is answered without reading a listing that would fail here.
+    const std::string longest(255, 'n');
+    touch(longest);
+    expect_status({longest}, 0);
+    invocation what{"nameprobe", {longest + "n"}};
+    what.in_child = enter_a_directory_that_fails_to_list;
+    const outcome result = run(what);
+    if (result.status == 126)
+        GTEST_SKIP() << "no /proc/PID/net to list here";
+    EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 1);
 }
 
+TEST_F(Directory, RunsOnASmallStack)
+{
+    if (emulated())
+        GTEST_SKIP() << "the emulator gives the program a stack of its own";
+    if (through_builtins())
+        GTEST_SKIP() << "a builtin runs on the shell's stack";
+    touch("alpha");
+    for (const auto& [arg, status] : {std::pair{"alpha", 0}, std::pair{"zzz", 1}}) {
+        SCOPED_TRACE(arg);
+        invocation what{"nameprobe", {arg}};
+        what.directory = path;
+        what.in_child = [] {
+            const rlimit small{32 * 1024, 32 * 1024};
+            ::setrlimit(RLIMIT_STACK, &small);
+        };
+        const outcome result = run(what);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, status);
+    }
+}
+
 TEST_F(Directory, ListingThatFailsPartWayIsReported)
 {
-    // The network listing of a process that has exited but is not yet reaped
-    // opens, then fails to read: a directory that goes away while it is read.
     invocation what{"nameprobe", {"zzz-not-there"}};
-    what.in_child = [] {
-        const pid_t zombie = ::fork();
-        if (zombie == 0)
-            ::_exit(0);
-        siginfo_t info{};
-        ::waitid(P_PID, static_cast<id_t>(zombie), &info, WEXITED | WNOWAIT);
-        if (::chdir(("/proc/" + std::to_string(zombie) + "/net").c_str()) != 0)
-            ::_exit(126);
-    };
+    what.in_child = enter_a_directory_that_fails_to_list;
     const outcome result = run(what);
     if (result.status == 126)
         GTEST_SKIP() << "no /proc/PID/net to list here";

@@ -7,11 +7,18 @@
  * EPOCHSECONDS and printf '%(...)T'. Every reading gives the same instant, so
  * a pinned run is exact however late it starts or however long it takes.
  *
+ * UTCSTAMP_TEST_WRITE=short makes every write to standard output take at
+ * most three bytes, as a pipe or a file system may; UTCSTAMP_TEST_WRITE=none
+ * makes it take none and return 0, as a broken file system's may.
+ *
  * Built with _TIME_BITS=64, glibc's headers give these definitions the names
  * of the 64-bit entry points on a 32-bit target (__clock_gettime64, __time64,
  * __gettimeofday64); on a 64-bit target they are the only entry points. */
 #include <errno.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <sys/time.h>
 #include <time.h>
 
@@ -61,4 +68,16 @@ int gettimeofday(struct timeval *restrict tv, void *restrict tz)
     tv->tv_sec = (time_t)seconds;
     tv->tv_usec = 500000;
     return 0;
+}
+
+ssize_t write(int fd, const void *buffer, size_t size)
+{
+    const char *mode = getenv("UTCSTAMP_TEST_WRITE");
+    if (fd == STDOUT_FILENO && mode != NULL) {
+        if (strcmp(mode, "none") == 0)
+            return 0;
+        if (strcmp(mode, "short") == 0 && size > 3)
+            size = 3;
+    }
+    return syscall(SYS_write, fd, buffer, size);
 }

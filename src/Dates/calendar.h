@@ -24,6 +24,21 @@ constexpr bool representable(sys_seconds t)
     return earliest <= t && t <= latest;
 }
 
+// Instants within the years that std::chrono::year holds, -32767 to 32767:
+// truncating one to its day or hour, and counting its days, stays exact in
+// 64-bit seconds and in any standard library's count of days. A clock read
+// outside them has no stamp.
+inline constexpr sys_seconds calendar_first{
+    std::chrono::sys_days{std::chrono::year::min() / std::chrono::January / 1}};
+inline constexpr sys_seconds calendar_last{
+    std::chrono::sys_days{std::chrono::year::max() / std::chrono::December / 31}
+    + std::chrono::seconds{86399}};
+
+constexpr bool within_calendar(sys_seconds t)
+{
+    return calendar_first <= t && t <= calendar_last;
+}
+
 // One UTC instant broken down, with month, day and day of year counted from 1.
 struct utc_fields {
     int year; // the full year

@@ -13,7 +13,9 @@ dates::fault mkmodsecs(std::int64_t modulus, std::int64_t* seconds)
         std::int64_t rest = now % modulus;
         if (rest < 0)
             rest += modulus;
-        *seconds = now - rest;
+        // Below the least 64-bit count of seconds, the floor has no value.
+        if (__builtin_sub_overflow(now, rest, seconds))
+            return dates::beyond_range;
     }
     return dates::no_fault;
 }

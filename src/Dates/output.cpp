@@ -10,19 +10,24 @@ namespace dates {
 
 namespace {
 
-bool write_all(int fd, const char* text, std::size_t size)
+// Writes all of text, going on from where a short write stopped. Returns 0,
+// or the errno of the write that failed; a write that takes no byte at all
+// would be tried for ever, so it fails too, with no errno of its own.
+int write_all(int fd, const char* text, std::size_t size)
 {
     while (size > 0) {
-        ssize_t n = ::write(fd, text, size);
+        const ssize_t n = ::write(fd, text, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return errno;
         }
+        if (n == 0)
+            return -1;
         text += n;
         size -= static_cast<std::size_t>(n);
     }
-    return true;
+    return 0;
 }
 
 } // namespace
@@ -99,8 +104,11 @@ int write_to_standard_output(const tool& self, const char* text, std::size_t siz
     // A reader that has gone away is a failed write like any other: reported,
     // with status 1, rather than a death by signal that a caller may not see.
     std::signal(SIGPIPE, SIG_IGN);
-    if (!write_all(STDOUT_FILENO, text, size))
-        return fail(self, "write error: %s", std::strerror(errno));
+    const int error = write_all(STDOUT_FILENO, text, size);
+    if (error < 0)
+        return fail(self, "write error: nothing was written");
+    if (error > 0)
+        return fail(self, "write error: %s", std::strerror(error));
     return 0;
 }
 
@@ -165,18 +173,44 @@ int report(const tool& self, fault why)
     return out_of_range(self);
 }
 
+namespace {
+
+// Up to the first 64 bytes of arg, with every control character written as
+// an escape (\n, \t, \x01), so that a message quoting it stays one line.
+void shown_argument(const char* arg, char (&out)[4 * 64 + 1])
+{
+    constexpr char hex[] = "0123456789abcdef";
+    std::size_t length = 0;
+    for (int i = 0; i < 64 && arg[i] != '\0'; ++i) {
+        const auto c = static_cast<unsigned char>(arg[i]);
+        if (c >= 0x20 && c != 0x7f) {
+            out[length++] = static_cast<char>(c);
+            continue;
+        }
+        out[length++] = '\\';
+        if (c == '\n' || c == '\t' || c == '\r') {
+            out[length++] = c == '\n' ? 'n' : c == '\t' ? 't' : 'r';
+        } else {
+            out[length++] = 'x';
+            out[length++] = hex[c >> 4];
+            out[length++] = hex[c & 0xf];
+        }
+    }
+    out[length] = '\0';
+}
+
+} // namespace
+
 std::optional<int> refused_argument(const tool& self, read_status status, const char* what,
                                     const char* layout, const char* arg)
 {
-    switch (status) {
-    case read_status::ok:
+    if (status == read_status::ok)
         return std::nullopt;
-    case read_status::incomplete:
-        return fail(self, "%s is not of the form %s: '%.64s'", what, layout, arg);
-    case read_status::too_large:
-        return fail(self, "%s has a number too large: '%.64s'", what, arg);
-    }
-    return 1;
+    char shown[4 * 64 + 1];
+    shown_argument(arg, shown);
+    if (status == read_status::too_large)
+        return fail(self, "%s has a number too large: '%s'", what, shown);
+    return fail(self, "%s is not of the form %s: '%s'", what, layout, shown);
 }
 
 } // namespace dates

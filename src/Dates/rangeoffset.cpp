@@ -32,11 +32,8 @@ int rangeoffset_command(int argc, char** argv)
     const auto last = dates::compose({end[0], end[1], end[2], 0, 0, 0});
     if (!first || !last)
         return dates::out_of_range(self, "date");
-    const auto now = dates::now();
-    if (!now)
-        return dates::report(self, dates::clock_unreadable);
-    const sys_days today = floor<days>(*now);
-    return dates::write_result(self, "%d %d",
-                               (floor<days>(*first) - today).count(),
-                               (floor<days>(*last) - today).count());
+    sys_seconds today;
+    if (const auto why = dates::clock_start(dates::start_point::day, &today))
+        return dates::report(self, why);
+    return dates::write_result(self, "%d %d", (*first - today) / days{1}, (*last - today) / days{1});
 }

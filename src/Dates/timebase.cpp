@@ -47,16 +47,26 @@ std::optional<sys_seconds> now()
     return sys_seconds{seconds{std::int64_t{clock.tv_sec}}};
 }
 
-fault from_now(start_point from, std::int64_t count, seconds unit, utc_fields* fields)
+fault clock_start(start_point from, sys_seconds* start)
 {
     const auto clock = now();
     if (!clock)
         return clock_unreadable;
-    sys_seconds start = *clock;
+    if (!within_calendar(*clock))
+        return beyond_range;
+    *start = *clock;
     if (from == start_point::day)
-        start = floor<days>(start);
+        *start = floor<days>(*clock);
     else if (from == start_point::hour)
-        start = floor<hours>(start);
+        *start = floor<hours>(*clock);
+    return no_fault;
+}
+
+fault from_now(start_point from, std::int64_t count, seconds unit, utc_fields* fields)
+{
+    sys_seconds start;
+    if (const auto why = clock_start(from, &start))
+        return why;
     const auto moved = shifted(start, count, unit);
     if (!moved)
         return beyond_range;

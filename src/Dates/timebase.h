@@ -23,6 +23,10 @@ std::optional<sys_seconds> now();
 // the current moment itself.
 enum class start_point { day, hour, moment };
 
+// Reads the clock and truncates it to the start point: beyond_range when the
+// clock lies outside the years of the calendar, where no start point exists.
+fault clock_start(start_point from, sys_seconds* start);
+
 // Reads the clock, truncates it to the start point, moves it by count units
 // and breaks the sum down into fields.
 fault from_now(start_point from, std::int64_t count, std::chrono::seconds unit,

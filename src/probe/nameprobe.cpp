@@ -2,10 +2,11 @@
 // directory contains string, 1 when none does. Prints nothing when it can
 // answer.
 //
-// On Linux the listing is read with getdents64 into a buffer on the stack: no
-// heap, and nothing per entry beyond comparing its name. Elsewhere, or built
+// On Linux the listing is read with getdents64 into a static buffer: no heap,
+// a small stack, and nothing per entry beyond comparing its name. Elsewhere, or built
 // with UTCSTAMP_POSIX, it goes through opendir and readdir.
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,6 +29,18 @@ namespace {
 
 constexpr const dates::tool& self = nameprobe_tool;
 
+// Whether no name in the directory can be as long as wanted: then no name
+// contains it, and listing would only compare it with every entry. Names of
+// up to the least limit that POSIX allows any file system need no question.
+bool longer_than_any_name(int dir, const char* wanted)
+{
+    const std::size_t length = std::strlen(wanted);
+    if (length <= _POSIX_NAME_MAX)
+        return false;
+    const long longest = ::fpathconf(dir, _PC_NAME_MAX);
+    return longest > 0 && length > static_cast<std::size_t>(longest);
+}
+
 // A listing cut short is no answer: "not found" would be a guess.
 void cannot_read(int error)
 {
@@ -44,8 +57,13 @@ int search(const char* wanted)
         dates::write_message(self, "nameprobe: opendir returned NULL\n");
         return 1;
     }
-    alignas(dirent64) char listing[32768];
     int status = 1;
+    if (longer_than_any_name(dir, wanted)) {
+        ::close(dir);
+        return status;
+    }
+    // One listing at a time: off the stack, so that a small stack will do.
+    alignas(dirent64) static char listing[32768];
     while (status != 0) {
         const ssize_t size = ::getdents64(dir, listing, sizeof listing);
         if (size == 0)
@@ -77,6 +95,10 @@ int search(const char* wanted)
         return 1;
     }
     int status = 1;
+    if (longer_than_any_name(::dirfd(dir), wanted)) {
+        ::closedir(dir);
+        return status;
+    }
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir);
