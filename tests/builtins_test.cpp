@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace testing_support;
 
 namespace {
@@ -18,6 +20,34 @@ const auto mid_june = utc(2026, 6, 15, 10, 5, 3);
             GTEST_SKIP() << *why;                                                    \
     } while (0)
 
+// The lines of path from the first that begins with first up to the first
+// that begins with end, that one left out.
+std::vector<std::string> lines_of(const std::string& path, const std::string& first,
+                                  const std::string& end)
+{
+    std::ifstream file(path);
+    std::vector<std::string> lines;
+    bool inside = false;
+    for (std::string line; std::getline(file, line);) {
+        if (!inside && line.rfind(first, 0) == 0)
+            inside = true;
+        else if (inside && line.rfind(end, 0) == 0)
+            break;
+        if (inside)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// Runs script in a bash that has nothing loaded, where enable -f finds the
+// builtins by name, as it does once they are installed.
+outcome run_as_a_user_would(const std::string& script, std::chrono::sys_seconds at)
+{
+    const std::string library = builtins_library();
+    return run({bash_program(), {"-c", script, "bash"}, at,
+                {"BASH_LOADABLES_PATH=" + library.substr(0, library.rfind('/'))}});
+}
+
 } // namespace
 
 TEST(Builtins, VAssignsTheResultAndLeavesTheVariableAloneOnAnError)
@@ -29,22 +59,105 @@ fullstamp -v x; echo "[$?:$x]"
 rangeoffset -v x 20260608 20260618; echo "[$?:$x]"
 x=old; calstamp -v x -99999999; echo "[$?:$x]"
 rangeoffset -v x 20260608; echo "[$?:$x]"
-calstamp -v 1x; echo "[$?]"
-calstamp -v; echo "[$?]"
-readonly r=kept; calstamp -v r; echo "[$?:$r]"
 calstamp -1 -v; echo "[$?]"
 nameprobe -v; echo "[$?]"
 )sh",
                                      mid_june);
     EXPECT_EQ(result.out, "[0:20260614]\n[0:20260615100503]\n[0:-7 3]\n[1:old]\n"
-                          "Usage: rangeoffset begYYYYMMDD endYYYYMMDD\n[1:old]\n[1]\n[1]\n[1:kept]\n"
+                          "Usage: rangeoffset begYYYYMMDD endYYYYMMDD\n[1:old]\n"
                           "20260614[0]\n[1]\n");
     // Line 1 loads the builtins.
-    EXPECT_EQ(result.err, "bash: line 6: calstamp: result lies outside the years 1 to 9999\n"
-                          "bash: line 8: calstamp: `1x': not a valid identifier\n"
-                          "bash: line 9: calstamp: -v: option requires an argument\n"
-                          "bash: line 10: r: readonly variable\n");
+    EXPECT_EQ(result.err, "bash: line 6: calstamp: result lies outside the years 1 to 9999\n");
     EXPECT_EQ(result.status, 0);
+}
+
+TEST(Builtins, VTakesEveryNameThatPrintfVTakes)
+{
+    REQUIRE_BUILTINS();
+    // Each target, assigned once by the builtin and once by printf -v in a
+    // shell of its own: the same value, status and messages, the builtin's
+    // name aside.
+    const std::string setup = "a=(); declare -A m; i=1; declare -n ref=target; readonly r=kept\n";
+    const std::string show = R"sh(; echo "[$?]"; declare -p a m target r x 2>/dev/null)sh";
+    const char* const targets[] = {
+        "x", "a[3]", "a[i+1]", "a[$i]", "m[key]", "'m[a b]'", "ref", "r", "GROUPS",
+        "1x", "'a['", "'x y'", "''",
+    };
+    for (const std::string target : targets) {
+        SCOPED_TRACE(target);
+        const outcome builtin = run_shell(setup + "calstamp -v " + target + " 0" + show, mid_june);
+        const outcome printf = run_shell(setup + "printf -v " + target + " %s 20260615" + show, mid_june);
+        EXPECT_EQ(builtin.out, printf.out);
+        std::string err = printf.err;
+        for (std::size_t at; (at = err.find("printf:")) != std::string::npos;)
+            err.replace(at, 7, "calstamp:");
+        EXPECT_EQ(builtin.err, err);
+    }
+    // What the table's shells print, so that agreeing on nothing cannot pass.
+    const outcome element = run_shell(setup + "calstamp -v 'm[a b]' 0" + show, mid_june);
+    EXPECT_EQ(element.out, "[0]\ndeclare -a a=()\ndeclare -A m=([\"a b\"]=\"20260615\" )\n"
+                           "declare -r r=\"kept\"\n");
+}
+
+TEST(Builtins, OptionsFollowBashsBuiltinsOnlyAfterALeadingV)
+{
+    REQUIRE_BUILTINS();
+    const outcome result = run_shell(R"sh(
+x=old y=old; calstamp -vx -1; echo "[$?:$x]"
+x=old; calstamp -v x -v y -2; echo "[$?:$x:$y]"
+calstamp -v x -- -3; echo "[$?:$x]"
+epochof -vx -- 1970-01-02 00:00:00; echo "[$?:$x]"
+calstamp -1; calstamp --3; calstamp -h; calstamp --; echo "[$?]"
+x=old; calstamp -v; echo "[$?:$x]"
+calstamp -v x -v; echo "[$?:$x]"
+calstamp -v 1x -1; echo "[$?:$x]"
+calstamp -v1x; echo "[$?:$x]"
+)sh",
+                                     mid_june);
+    EXPECT_EQ(result.out, "[0:20260614]\n[0:old:20260613]\n[0:20260612]\n[0:86400]\n"
+                          "202606142026061520260615" "20260615[0]\n"
+                          "[2:old]\n[2:old]\n[2:old]\n[2:old]\n");
+    EXPECT_EQ(result.err, "bash: line 8: calstamp: -v: option requires an argument\n"
+                          "calstamp: usage: calstamp [-v NAME] [offset-days]\n"
+                          "bash: line 9: calstamp: -v: option requires an argument\n"
+                          "calstamp: usage: calstamp [-v NAME] [offset-days]\n"
+                          "bash: line 10: calstamp: `1x': not a valid identifier\n"
+                          "bash: line 11: calstamp: `1x': not a valid identifier\n");
+}
+
+TEST(Builtins, VariablesThatTheShellWatchesTakeEffectAtOnce)
+{
+    REQUIRE_BUILTINS();
+    const outcome result = run_shell(R"sh(
+kept=$PATH; cat </dev/null; epochof -v PATH; hash; PATH=$kept
+v=a.b; set -- $v; echo "$#"; dottag -v IFS; set -- $v; echo "$#"
+)sh",
+                                     mid_june);
+    // The command hash table is emptied, and IFS splits at once.
+    EXPECT_EQ(result.out, "hash: hash table empty\n1\n2\n");
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(Builtins, AnAssignmentThatBashAbortsLeavesNothingBehind)
+{
+    REQUIRE_BUILTINS();
+    // At a prompt, bash abandons the line when a -v assignment to an integer
+    // variable fails, jumping out of the builtin; the next call must print,
+    // and a great many such lines must not grow the shell.
+    std::string script = R"sh(rss() { awk '/^VmRSS:/ { print $2 }' /proc/$$/status; }
+declare -i n
+dottag -v n
+calstamp; echo
+before=$(rss)
+)sh";
+    for (int i = 0; i < 50000; ++i)
+        script += "dottag -v n\n";
+    script += R"sh(after=$(rss)
+echo "$before $after" >&2
+echo $(( before > 0 && after - before < 256 ))
+)sh";
+    const outcome result = run_interactive_shell(script, mid_june);
+    EXPECT_EQ(result.out, "20260615\n1\n") << result.err.substr(result.err.size() - std::min<std::size_t>(result.err.size(), 300));
 }
 
 TEST(Builtins, LeaveTheShellAsTheyFoundIt)
@@ -112,7 +225,55 @@ TEST(Builtins, HelpShowsTheUsageAndWhatTheBuiltinDoes)
               "calstamp: calstamp [-v NAME] [offset-days]\n"
               "    Print the UTC date offset-days from today as YYYYMMDD, with no line end.\n"
               "    \n"
-              "    With -v NAME, assign the result to the shell variable NAME instead of\n"
-              "    printing it, as printf -v does. Results are UTC whatever TZ is.\n"
+              "    With -v NAME or -vNAME, assign the result to NAME, a variable or an\n"
+              "    array element, instead of printing it, as printf -v does; of several\n"
+              "    -v the last wins, and -- ends them. Options are read only when the\n"
+              "    first word begins with -v: -1 is an offset. Results are UTC whatever\n"
+              "    TZ is.\n"
+              "    \n"
+              "    Exit Status:\n"
+              "    The program's: 0, or 1 after an error; 2 for a missing or invalid NAME.\n"
               "    See utcstamp(7).\n");
+}
+
+TEST(Builtins, TheReadmesExampleRunsAsWritten)
+{
+    REQUIRE_BUILTINS();
+    const auto block = lines_of(UTCSTAMP_SOURCE_DIR "/README.md", "enable -f utcstamp", "```");
+    ASSERT_FALSE(block.empty());
+    std::string script = "process() { echo \"$1\"; }\n";
+    for (const std::string& line : block)
+        script += line + "\n";
+    script += "declare -p day\n";
+    const outcome result = run_as_a_user_would(script, utc(2026, 12, 16, 22, 17, 51));
+    std::string expected;
+    for (int h = 0; h < 24; ++h) {
+        const auto hour = utc(2026, 12, 16, 22) - std::chrono::hours{h};
+        const auto day = std::chrono::floor<std::chrono::days>(hour);
+        const std::chrono::year_month_day date{day};
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "/data/in/%d%02u%02u%02d\n", static_cast<int>(date.year()),
+                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                      static_cast<int>((hour - day) / std::chrono::hours{1}));
+        expected += stamp;
+    }
+    EXPECT_EQ(result.out, expected + "declare -- day=\"20261215\"\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST(Builtins, TheManualsExampleRunsAsWrittenAndPrintsWhatItShows)
+{
+    REQUIRE_BUILTINS();
+    // From the page's first use of a builtin to the end of its example: "$ "
+    // lines are commands, the rest what they print.
+    const auto block = lines_of(UTCSTAMP_SOURCE_DIR "/man/utcstamp.7", "$ enable -f utcstamp", ".Ed");
+    ASSERT_FALSE(block.empty());
+    std::string script, expected;
+    for (const std::string& line : block)
+        (line.rfind("$ ", 0) == 0 ? script += line.substr(2) : expected += line) += "\n";
+    const outcome result = run_as_a_user_would(script, utc(2026, 12, 16, 22, 17, 51));
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <time.h>
@@ -20,19 +21,34 @@ using namespace std::chrono;
 
 namespace {
 
-std::string read_all(int fd)
+// Reads both pipes to their ends at once: a child that fills one while the
+// other is read would wait for ever.
+void read_both(int out_fd, int err_fd, std::string* out, std::string* err)
 {
-    std::string text;
+    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    std::string* texts[2] = {out, err};
+    int open_pipes = 2;
     char chunk[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        text.append(chunk, static_cast<std::size_t>(n));
+    while (open_pipes > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::runtime_error("poll failed");
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            const ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                fds[i].fd = -1;
+                --open_pipes;
+                continue;
+            }
+            texts[i]->append(chunk, static_cast<std::size_t>(n));
+        }
     }
-    return text;
 }
 
 // The tests' own clock, preloaded: every reading answers the middle of
@@ -132,6 +148,19 @@ outcome run(const invocation& what)
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    // The input is written to a file first, so that a child that reads
+    // little of it never blocks the parent.
+    int input = -1;
+    if (!what.input.empty()) {
+        char name[] = "/tmp/utcstamp-input.XXXXXX";
+        input = ::mkstemp(name);
+        if (input < 0)
+            throw std::runtime_error("mkstemp failed");
+        ::unlink(name);
+        if (::write(input, what.input.data(), what.input.size()) != static_cast<ssize_t>(what.input.size())
+            || ::lseek(input, 0, SEEK_SET) != 0)
+            throw std::runtime_error("cannot write the input");
+    }
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
@@ -170,6 +199,8 @@ outcome run(const invocation& what)
             ::_exit(126);
         if (what.stdin_closed)
             ::close(STDIN_FILENO);
+        else if (input >= 0)
+            ::dup2(input, STDIN_FILENO);
         if (what.in_child)
             what.in_child();
         ::execve(argv[0], argv.data(), envp.data());
@@ -179,11 +210,10 @@ outcome run(const invocation& what)
     }
     ::close(out[1]);
     ::close(err[1]);
+    if (input >= 0)
+        ::close(input);
     outcome result;
-    // Both pipes are small; read stderr after stdout, which the programs
-    // write first and which never fills a pipe buffer.
-    result.out = read_all(out[0]);
-    result.err = read_all(err[0]);
+    read_both(out[0], err[0], &result.out, &result.err);
     ::close(out[0]);
     ::close(err[0]);
     int status = 0;
@@ -209,6 +239,26 @@ outcome run_shell(const std::string& script, std::optional<sys_seconds> at,
     std::vector<std::string> args{
         "-c", "enable -f '" BUILTINS_LIBRARY "' " UTCSTAMP_BUILTIN_NAMES "\n" + script, "bash"};
     return run({BASH_PROGRAM, args, at, std::move(env)});
+}
+
+std::string bash_program()
+{
+    return BASH_PROGRAM;
+}
+
+std::string builtins_library()
+{
+    return BUILTINS_LIBRARY;
+}
+
+outcome run_interactive_shell(const std::string& script, std::optional<sys_seconds> at,
+                              std::vector<std::string> env)
+{
+    invocation what{BASH_PROGRAM, {"--norc", "--noprofile", "-i"}, at, std::move(env)};
+    what.env.push_back("PS1=");
+    what.env.push_back("PS2=");
+    what.input = "enable -f '" BUILTINS_LIBRARY "' " UTCSTAMP_BUILTIN_NAMES "\n" + script;
+    return run(what);
 }
 
 void expect_stamps(const std::vector<stamp_case>& cases, const std::vector<std::string>& env)

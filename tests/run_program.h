@@ -23,6 +23,7 @@ struct invocation {
     bool unprivileged = false; // when run as root, run as nobody instead
     bool stdin_closed = false;
     std::function<void()> in_child{}; // runs in the child just before the program starts
+    std::string input{};              // standard input, when not empty (and not closed)
 };
 
 // The status of a child that could not drop its privileges, and of one that
@@ -59,6 +60,16 @@ std::optional<std::string> builtins_unavailable();
 // Runs script in bash with every builtin loaded, its clock pinned to at.
 outcome run_shell(const std::string& script, std::optional<std::chrono::sys_seconds> at = {},
                   std::vector<std::string> env = {});
+
+// The bash that the tests run, and the shared object of the builtins.
+std::string bash_program();
+std::string builtins_library();
+
+// Runs script in an interactive bash, line by line from its standard input,
+// with every builtin loaded and its clock pinned to at: a line that bash
+// aborts ends only that line, as at a prompt.
+outcome run_interactive_shell(const std::string& script, std::optional<std::chrono::sys_seconds> at = {},
+                              std::vector<std::string> env = {});
 
 // Whether the programs run under an emulator (a 32-bit build on a 64-bit host).
 bool emulated();

@@ -3,8 +3,8 @@
 //
 // A builtin runs its program's command in the shell's own process with the
 // command's output handed to the shell: the result to the shell's standard
-// output or, after a leading -v NAME, to the shell variable NAME; errors
-// through bash's builtin_error. A builtin never puts its zone to UTC (the
+// output or, after a leading -v NAME, to the shell variable NAME, as printf -v
+// assigns; errors through bash's builtin_error. A builtin never puts its zone to UTC (the
 // calendar needs no zone), and changes nothing else in the shell: no
 // environment entry, signal disposition, locale or directory, and it keeps
 // nothing between calls.
@@ -14,6 +14,8 @@ extern "C" {
 #include "shell.h"
 #include "common.h"
 #include "xmalloc.h"
+#include "arrayfunc.h"
+#include "bashgetopt.h"
 }
 
 #include <cstdio>
@@ -24,8 +26,13 @@ extern "C" {
 
 namespace {
 
-// The variable that -v named for the call in progress, if any.
-const char* result_variable = nullptr;
+// Where a call's result goes until the call is over: the text is only kept
+// here, and assigned once nothing of the call is left to clean up.
+struct held_result {
+    char text[1024];
+    bool held;
+};
+held_result* result_holder = nullptr;
 
 int message_to_shell(const dates::tool&, const char* text, std::size_t size)
 {
@@ -35,13 +42,13 @@ int message_to_shell(const dates::tool&, const char* text, std::size_t size)
 
 int result_to_shell(const dates::tool& self, const char* text, std::size_t size)
 {
-    if (result_variable == nullptr)
+    if (result_holder == nullptr)
         return message_to_shell(self, text, size);
-    // The shell copies the value, and reports a read-only variable itself.
-    const SHELL_VAR* v = builtin_bind_variable(const_cast<char*>(result_variable),
-                                               const_cast<char*>(text), 0);
-    if (v == nullptr || readonly_p(v) || noassign_p(v))
-        return EXECUTION_FAILURE;
+    if (size >= sizeof result_holder->text)
+        return dates::fail(self, "result does not fit the output buffer");
+    std::memcpy(result_holder->text, text, size);
+    result_holder->text[size] = '\0';
+    result_holder->held = true;
     return EXECUTION_SUCCESS;
 }
 
@@ -52,50 +59,83 @@ void error_to_shell(const dates::tool&, const char* text)
 
 constexpr dates::destination shell_output{result_to_shell, message_to_shell, error_to_shell};
 
-// Hands a command's output to the shell for the length of one call.
-class shell_call {
-public:
-    explicit shell_call(const char* variable)
-    {
-        result_variable = variable;
-        dates::send_output_to(&shell_output);
-    }
-    ~shell_call()
-    {
-        dates::send_output_to(nullptr);
-        result_variable = nullptr;
-    }
-    shell_call(const shell_call&) = delete;
-    shell_call& operator=(const shell_call&) = delete;
-};
+// A -v NAME that printf -v would take: a variable name or an array element.
+bool assignable(const char* name, int word_flags, int* bind_flags)
+{
+    int array_flags;
+    SET_VFLAGS(word_flags, array_flags, *bind_flags);
+    return legal_identifier(name) != 0 || valid_array_reference(name, array_flags) != 0;
+}
 
-// Runs command with the words as its arguments. Only a leading -v NAME is an
-// option, and only where the program has a result to assign: -1 and --3 are
-// offsets, exactly as for the program.
+// Reads a leading -v NAME, -vNAME, several of them (the last wins) and a "--"
+// after them; words points past them afterwards. Only a first word that
+// begins with -v starts options: -1 and --3 are offsets, as for the program.
+// Returns 0, or EX_USAGE after reporting a missing or invalid name.
+int read_options(WORD_LIST** words, char** variable, int* bind_flags)
+{
+    WORD_LIST* w = *words;
+    while (w != nullptr && std::strncmp(w->word->word, "-v", 2) == 0) {
+        WORD_DESC* name = w->word;
+        char* text = name->word + 2;
+        if (*text == '\0') {
+            if (w->next == nullptr) {
+                sh_needarg(const_cast<char*>("-v"));
+                builtin_usage();
+                return EX_USAGE;
+            }
+            w = w->next;
+            name = w->word;
+            text = name->word;
+        }
+        if (!assignable(text, name->flags, bind_flags)) {
+            sh_invalidid(text);
+            return EX_USAGE;
+        }
+        *variable = text;
+        w = w->next;
+    }
+    if (*variable != nullptr && w != nullptr && std::strcmp(w->word->word, "--") == 0)
+        w = w->next;
+    *words = w;
+    return 0;
+}
+
+// Assigns as printf -v does, and tells the shell of a change to a variable
+// that it watches (PATH, IFS, ...). bash may jump out of the assignment, so
+// the caller holds nothing that needs cleaning up by then.
+int assign(char* variable, char* value, int bind_flags)
+{
+    const SHELL_VAR* v = builtin_bind_variable(variable, value, bind_flags);
+    stupidly_hack_special_variables(variable);
+    if (v == nullptr || readonly_p(v) || noassign_p(v))
+        return EXECUTION_FAILURE;
+    return EXECUTION_SUCCESS;
+}
+
+// Runs command with the words as its arguments, its output handed to the
+// shell. No object here has a destructor, and everything the call took is
+// given back before the one call into bash that can jump: the assignment.
 int run(int (*command)(int, char**), const char* name, WORD_LIST* words, bool takes_variable)
 {
-    const char* variable = nullptr;
-    if (takes_variable && words != nullptr && std::strcmp(words->word->word, "-v") == 0) {
-        if (words->next == nullptr) {
-            builtin_error("-v: option requires an argument");
-            return EXECUTION_FAILURE;
-        }
-        variable = words->next->word->word;
-        if (legal_identifier(variable) == 0) {
-            sh_invalidid(const_cast<char*>(variable));
-            return EXECUTION_FAILURE;
-        }
-        words = words->next->next;
+    char* variable = nullptr;
+    int bind_flags = 0;
+    if (takes_variable) {
+        if (const int status = read_options(&words, &variable, &bind_flags))
+            return status;
     }
+    held_result result;
+    result.held = false;
     int argc = 0;
     char** argv = strvec_from_word_list(words, 0, 1, &argc);
     argv[0] = const_cast<char*>(name);
-    int status;
-    {
-        shell_call call(variable);
-        status = command(argc, argv);
-    }
+    result_holder = variable != nullptr ? &result : nullptr;
+    dates::send_output_to(&shell_output);
+    int status = command(argc, argv);
+    dates::send_output_to(nullptr);
+    result_holder = nullptr;
     xfree(argv);
+    if (result.held && status == EXECUTION_SUCCESS)
+        status = assign(variable, result.text, bind_flags);
     return status;
 }
 
@@ -121,8 +161,14 @@ char* text(const char* s)
 
 #define UTCSTAMP_STAMP_DOC                                                                  \
     text(""),                                                                               \
-    text("With -v NAME, assign the result to the shell variable NAME instead of"),          \
-    text("printing it, as printf -v does. Results are UTC whatever TZ is."),                \
+    text("With -v NAME or -vNAME, assign the result to NAME, a variable or an"),           \
+    text("array element, instead of printing it, as printf -v does; of several"),          \
+    text("-v the last wins, and -- ends them. Options are read only when the"),            \
+    text("first word begins with -v: -1 is an offset. Results are UTC whatever"),          \
+    text("TZ is."),                                                                         \
+    text(""),                                                                               \
+    text("Exit Status:"),                                                                   \
+    text("The program's: 0, or 1 after an error; 2 for a missing or invalid NAME."),       \
     text("See utcstamp(7).")
 
 UTCSTAMP_BUILTIN(ordstamp, true, "ordstamp [-v NAME] [offset-days]", UTCSTAMP_STAMP_DOC)
