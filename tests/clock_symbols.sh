@@ -29,7 +29,7 @@ for program in "$@"; do
             failed=1
         fi
     done
-    if [ "$name" != nameprobe ] && ! grep -qx "$clock" <<<"$symbols"; then
+    if ! grep -qx "$clock" <<<"$symbols"; then
         echo "FAIL: $name does not read the clock through $clock" >&2
         failed=1
     fi

@@ -17,5 +17,5 @@ int fullstamp_command(int argc, char** argv)
     char stamp[20];
     if (const auto why = mkdatime(offset, stamp, sizeof stamp))
         return dates::report(self, why);
-    return dates::write_result(self, "%.19s", stamp);
+    return dates::write_result_text(self, stamp);
 }

@@ -35,22 +35,61 @@ int write_all(int fd, const char* text, std::size_t size)
 // vfprintf costs more than the rest of a stamp program's run, and a run is
 // short enough for that to show; the layouts need only a few of its forms,
 // and the layout's check where it is written has ruled out all others.
+namespace {
+
+// An integer as the layout's %[0][width]d shows it, built backwards from end;
+// returns where it begins.
+char* integer_field(std::int64_t value, bool zeros, int width, char* field, char* end)
+{
+    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324"
+                                    "25262728293031323334353637383940414243444546474849"
+                                    "50515253545556575859606162636465666768697071727374"
+                                    "75767778798081828384858687888990919293949596979899";
+    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                        : static_cast<std::uint64_t>(value);
+    char* p = end;
+    while (magnitude >= 100) {
+        const auto pair = static_cast<std::size_t>(magnitude % 100) * 2;
+        magnitude /= 100;
+        *--p = pairs[pair + 1];
+        *--p = pairs[pair];
+    }
+    if (magnitude >= 10) {
+        *--p = pairs[magnitude * 2 + 1];
+        *--p = pairs[magnitude * 2];
+    } else {
+        *--p = static_cast<char>('0' + magnitude);
+    }
+    const int sign = value < 0 ? 1 : 0;
+    if (zeros)
+        while (end - p + sign < width && p > field + 1)
+            *--p = '0';
+    if (sign != 0)
+        *--p = '-';
+    while (end - p < width && p > field)
+        *--p = ' ';
+    return p;
+}
+
+} // namespace
+
 int format_args(char* out, std::size_t size, const char* layout, const format_arg* args)
 {
+    // Everything that fits goes straight to out; the length counts it all,
+    // as snprintf's does.
+    const std::size_t room = size > 0 ? size - 1 : 0;
     std::size_t length = 0;
-    const auto put = [&](char c) {
-        if (length + 1 < size)
-            out[length] = c;
-        ++length;
+    const auto put = [&](const char* text, std::size_t n) {
+        const std::size_t fits = length + n <= room ? n : length < room ? room - length : 0;
+        for (std::size_t i = 0; i < fits; ++i)
+            out[length + i] = text[i];
+        length += n;
     };
     for (const char* f = layout; *f != '\0'; ++f) {
-        if (*f != '%') {
-            put(*f);
-            continue;
-        }
-        ++f;
-        if (*f == '%') {
-            put('%');
+        if (*f != '%' || *++f == '%') {
+            if (length < room)
+                out[length] = *f;
+            ++length;
             continue;
         }
         const bool zeros = *f == '0';
@@ -68,32 +107,19 @@ int format_args(char* out, std::size_t size, const char* layout, const format_ar
 
         const format_arg& arg = *args++;
         if (arg.kind == format_arg::integer) {
-            const std::int64_t value = arg.number;
-            std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                                : static_cast<std::uint64_t>(value);
-            char digits[20];
-            int count = 0;
-            do {
-                digits[count++] = static_cast<char>('0' + magnitude % 10);
-                magnitude /= 10;
-            } while (magnitude != 0);
-            int shown = count + (value < 0 ? 1 : 0);
-            for (; !zeros && shown < width; ++shown)
-                put(' ');
-            if (value < 0)
-                put('-');
-            for (; zeros && shown < width; ++shown)
-                put('0');
-            while (count > 0)
-                put(digits[--count]);
+            char field[64];
+            char* const end = field + sizeof field;
+            const char* begin = integer_field(arg.number, zeros, width, field, end);
+            put(begin, static_cast<std::size_t>(end - begin));
         } else {
-            const char* text = arg.string;
-            for (int i = 0; text[i] != '\0' && (precision < 0 || i < precision); ++i)
-                put(text[i]);
+            std::size_t n = 0;
+            while (arg.string[n] != '\0' && (precision < 0 || n < static_cast<std::size_t>(precision)))
+                ++n;
+            put(arg.string, n);
         }
     }
     if (size > 0)
-        out[std::min(length, size - 1)] = '\0';
+        out[std::min(length, room)] = '\0';
     return static_cast<int>(length);
 }
 
@@ -156,6 +182,11 @@ int write_result_args(const tool& self, const char* layout, const format_arg* ar
     return write_formatted(output->result, self, layout, args);
 }
 
+int write_result_text(const tool& self, const char* text)
+{
+    return output->result(self, text, std::strlen(text));
+}
+
 int write_message_args(const tool& self, const char* layout, const format_arg* args)
 {
     return write_formatted(output->message, self, layout, args);
@@ -173,11 +204,7 @@ int report(const tool& self, fault why)
     return out_of_range(self);
 }
 
-namespace {
-
-// Up to the first 64 bytes of arg, with every control character written as
-// an escape (\n, \t, \x01), so that a message quoting it stays one line.
-void shown_argument(const char* arg, char (&out)[4 * 64 + 1])
+void show_argument(const char* arg, char (&out)[shown_argument_size])
 {
     constexpr char hex[] = "0123456789abcdef";
     std::size_t length = 0;
@@ -199,15 +226,13 @@ void shown_argument(const char* arg, char (&out)[4 * 64 + 1])
     out[length] = '\0';
 }
 
-} // namespace
-
 std::optional<int> refused_argument(const tool& self, read_status status, const char* what,
                                     const char* layout, const char* arg)
 {
     if (status == read_status::ok)
         return std::nullopt;
-    char shown[4 * 64 + 1];
-    shown_argument(arg, shown);
+    char shown[shown_argument_size];
+    show_argument(arg, shown);
     if (status == read_status::too_large)
         return fail(self, "%s has a number too large: '%s'", what, shown);
     return fail(self, "%s is not of the form %s: '%s'", what, layout, shown);

@@ -164,6 +164,9 @@ int write_result(const tool& self, layout_for<Args...> text, const Args&... args
     return write_result_args(self, text.text(), list);
 }
 
+// A result already formatted, written as write_result writes one.
+int write_result_text(const tool& self, const char* text);
+
 // A message that belongs on standard output, such as a usage line. Returns
 // the exit status of writing it: 0, or 1 after reporting a failed write.
 template <typename... Args>
@@ -179,6 +182,11 @@ int out_of_range(const tool& self, const char* what = "result");
 
 // Reports why a calculation gave no result; returns the exit status 1.
 int report(const tool& self, fault why);
+
+// Up to the first 64 bytes of arg, with every control character written as
+// an escape (\n, \t, \x01), so that a message quoting it stays one line.
+inline constexpr std::size_t shown_argument_size = 4 * 64 + 1;
+void show_argument(const char* arg, char (&out)[shown_argument_size]);
 
 // Reports an argument that a reader refused, naming what it should have been
 // ("date", "YYYY-MM-DD"). Empty when the reader succeeded; else the exit status.

@@ -33,16 +33,24 @@ read_status scan_number(const char*& p, int width, std::uint64_t max_positive,
     if (left == 0 || !is_digit(*s))
         return read_status::incomplete;
 
-    // The magnitude of the most negative value is one more than the largest.
+    // Eighteen digits cannot overflow 64 bits: only a longer number needs a
+    // check at every digit. The magnitude of the most negative value is one
+    // more than the largest.
     const std::uint64_t limit = max_positive + (negative ? 1 : 0);
     std::uint64_t magnitude = 0;
     bool too_large = false;
-    for (; left > 0 && is_digit(*s); ++s, --left) {
-        const auto digit = static_cast<std::uint64_t>(*s - '0');
-        if (magnitude > (limit - digit) / 10)
-            too_large = true;
-        else
-            magnitude = magnitude * 10 + digit;
+    if (left <= 18) {
+        for (; left > 0 && is_digit(*s); ++s, --left)
+            magnitude = magnitude * 10 + static_cast<std::uint64_t>(*s - '0');
+        too_large = magnitude > limit;
+    } else {
+        for (; left > 0 && is_digit(*s); ++s, --left) {
+            const auto digit = static_cast<std::uint64_t>(*s - '0');
+            if (too_large || magnitude > (limit - digit) / 10)
+                too_large = true;
+            else
+                magnitude = magnitude * 10 + digit;
+        }
     }
     p = s;
     if (too_large)

@@ -1,0 +1,139 @@
+// utcstamp: every program in one. It runs the one named by the base name it
+// was started under (a link named after the program), or else by its first
+// argument (utcstamp calstamp -1): a static C library paid for once, not
+// fifteen times.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+
+#include "commands.h"
+#include "nameprobe.h"
+#include "output.h"
+#include "timebase.h"
+
+#ifndef UTCSTAMP_VERSION
+#define UTCSTAMP_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr dates::tool self{"utcstamp", "[program [argument...]]",
+                           "Run one of the utcstamp programs by name."};
+
+struct command {
+    const char* name;
+    const dates::tool* tool;
+    int (*run)(int argc, char** argv);
+    bool keeps_time; // a time program, which works in UTC
+};
+
+#define UTCSTAMP_COMMAND_ENTRY(name) {#name, &name##_tool, name##_command, true},
+constexpr command commands[] = {
+    UTCSTAMP_TIME_COMMANDS(UTCSTAMP_COMMAND_ENTRY)
+    {"nameprobe", &nameprobe_tool, nameprobe_command, false},
+};
+#undef UTCSTAMP_COMMAND_ENTRY
+
+// The same table sorted by name. A run is mostly start-up: finding the
+// command must cost next to nothing.
+constexpr auto by_name = [] {
+    std::array<command, std::size(commands)> sorted{};
+    std::copy(std::begin(commands), std::end(commands), sorted.begin());
+    std::sort(sorted.begin(), sorted.end(), [](const command& a, const command& b) {
+        return std::string_view(a.name) < std::string_view(b.name);
+    });
+    return sorted;
+}();
+
+// Where the names that begin with each letter start in by_name (the names
+// are lower case): a name is compared only with those that share its first
+// letter, one to three of them.
+constexpr auto first_with_letter = [] {
+    std::array<unsigned char, 27> first{};
+    std::size_t at = 0;
+    for (std::size_t letter = 0; letter < 26; ++letter) {
+        first[letter] = static_cast<unsigned char>(at);
+        while (at < by_name.size() && by_name[at].name[0] == static_cast<char>('a' + letter))
+            ++at;
+    }
+    first[26] = static_cast<unsigned char>(at);
+    return first;
+}();
+static_assert(first_with_letter[26] == by_name.size(), "every name begins with a lower-case letter");
+
+bool same_name(const char* a, const char* b)
+{
+    for (; *a == *b; ++a, ++b)
+        if (*a == '\0')
+            return true;
+    return false;
+}
+
+const command* find(const char* name)
+{
+    const auto letter = static_cast<unsigned char>(name[0] - 'a');
+    if (letter >= 26)
+        return nullptr;
+    for (std::size_t at = first_with_letter[letter]; at < first_with_letter[letter + 1]; ++at)
+        if (same_name(name, by_name[at].name))
+            return &by_name[at];
+    return nullptr;
+}
+
+int run(const command& c, int argc, char** argv)
+{
+    if (c.keeps_time)
+        dates::set_utc_zone();
+    return c.run(argc, argv);
+}
+
+int list_programs()
+{
+    int status = dates::write_message(self, "Usage: utcstamp program [argument...]\n"
+                                            "Runs the program named; each is also a link to utcstamp.\n\n");
+    for (const command& c : commands)
+        if (status == 0)
+            status = dates::write_message(self, "  %s %s\n      %s\n", c.name,
+                                          c.tool->synopsis, c.tool->purpose);
+    return status;
+}
+
+int unknown_program(const char* name)
+{
+    char names[512];
+    std::size_t length = 0;
+    for (const command& c : commands) {
+        if (length > 0)
+            length += static_cast<std::size_t>(dates::format(names + length, sizeof names - length, ", "));
+        length += static_cast<std::size_t>(dates::format(names + length, sizeof names - length, "%s",
+                                                         c.name));
+    }
+    char shown[dates::shown_argument_size];
+    dates::show_argument(name, shown);
+    return dates::fail(self, "no program named '%s'; the programs are %s", shown, names);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 0) {
+        const char* slash = std::strrchr(argv[0], '/');
+        if (const command* c = find(slash != nullptr ? slash + 1 : argv[0]))
+            return run(*c, argc, argv);
+    }
+    // Without a program to run, the list is a usage message: status 1.
+    if (argc < 2) {
+        list_programs();
+        return 1;
+    }
+    if (std::strcmp(argv[1], "--help") == 0)
+        return list_programs();
+    if (std::strcmp(argv[1], "--version") == 0)
+        return dates::write_message(self, "utcstamp %s\n", UTCSTAMP_VERSION);
+    if (const command* c = find(argv[1]))
+        return run(*c, argc - 1, argv + 1);
+    return unknown_program(argv[1]);
+}
