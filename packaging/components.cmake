@@ -2,6 +2,9 @@
 # its own form of the licence and the changelog.
 if(CPACK_GENERATOR STREQUAL "DEB")
   set(CPACK_COMPONENTS_ALL programs deb)
+  # The description as written: cpack hands the .deb the one it read from the
+  # file with XML's entities in place of apostrophes.
+  file(READ "${CPACK_PACKAGE_DESCRIPTION_FILE}" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
   # The dependencies of whatever is linked dynamically, found as cpack's own
   # CPACK_DEBIAN_PACKAGE_SHLIBDEPS finds them. That option would also make
   # the package run ldconfig for the builtins, which sit under /usr/lib but

@@ -82,7 +82,7 @@ TEST(Hostile, OffsetsAtAndBeyondThe64BitLimit)
         {"epochfloor", {"9223372036854775807"}, mid_june, "0"},
         {"epochfloor", {"-9223372036854775808"}, mid_june, "1781519400"},
     });
-    expect_failure({"epochfloor", {std::string(100000, '9')}, mid_june}, too_large);
+    expect_failure({"epochfloor", {std::string(100000, '9')}, mid_june}, "modulus does not fit in 64 bits");
 }
 
 TEST(Hostile, DateArgumentsOfGarbage)

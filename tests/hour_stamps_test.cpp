@@ -126,7 +126,8 @@ TEST(HourStamps, RefuseWhatCannotBeShown)
         expect_failure({program, {"70000000"}, afternoon}, beyond);
         expect_failure({program, {"9223372036854775808"}, afternoon}, "offset does not fit in 64 bits");
     }
-    expect_failure({"epochfloor", {"-9223372036854775809"}, afternoon}, "offset does not fit in 64 bits");
+    expect_failure({"epochfloor", {"-9223372036854775809"}, afternoon}, "modulus does not fit in 64 bits");
+    expect_failure({"epochfloor", {"99999999999999999999"}, afternoon}, "modulus does not fit in 64 bits");
 }
 
 TEST(HourStamps, FailedWritesAreReportedNeverPassedOff)

@@ -18,8 +18,10 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "FAIL: $*" >&2; exit 1; }
 is_gzip() { [ -f "$1" ] && gzip -t "$1" 2>/dev/null; }
+[ -f "$prefix/bin/utcstamp" ] && [ ! -L "$prefix/bin/utcstamp" ] || fail "utcstamp is not installed"
 for p in "${programs[@]}"; do
-    [ -x "$prefix/bin/$p" ] || fail "$p is not installed"
+    # A relative link, so that the tree can move as a whole.
+    [ "$(readlink "$prefix/bin/$p")" = utcstamp ] || fail "$p is not a link to utcstamp"
     is_gzip "$prefix/share/man/man1/$p.1.gz" || fail "$p.1.gz is not installed, or is no gzip file"
     [ ! -e "$prefix/share/man/man1/$p.1" ] || fail "$p.1 is installed uncompressed"
     if [ "$p" != nameprobe ]; then
@@ -38,7 +40,7 @@ if [ -e "$build/lib/utcstamp" ]; then
 fi
 # At run time the programs and the builtins need the C library alone (and,
 # in a sanitizer build, the sanitizers' own libraries).
-for file in "$prefix"/bin/* "$prefix"/lib/bash/utcstamp; do
+for file in "$prefix"/bin/utcstamp "$prefix"/lib/bash/utcstamp; do
     [ -e "$file" ] || continue
     needed=$(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' \
         | grep -Ev '^(libc\.so\.6|libasan\.so\.[0-9]+|libubsan\.so\.[0-9]+)$' || true)

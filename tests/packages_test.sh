@@ -40,6 +40,30 @@ rpmlint -c "$source/packaging/rpmlint.toml" "$rpm" >"$work/rpmlint.log" 2>&1 \
     || show_fail "$work/rpmlint.log" "rpmlint finds errors in the .rpm"
 grep -q " 0 errors," "$work/rpmlint.log" || show_fail "$work/rpmlint.log" "rpmlint finds errors in the .rpm"
 
+# The .deb's fields as a reader sees them: the description as written, with
+# no XML entity in it, and the size that its files take (in whole KiB a
+# regular file, as Debian counts; a link next to nothing).
+dpkg-deb -I "$deb" >"$work/info"
+if grep -E '&[a-z]+;|&#[0-9]+;' "$work/info" >&2; then
+    fail "the .deb's fields hold XML entities"
+fi
+size=$(sed -n 's/^ Installed-Size: //p' "$work/info")
+files_kib=$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ { kib += int(($3 + 1023) / 1024) } END { print kib }')
+[ "$size" = "$files_kib" ] || fail "the .deb says it installs $size KiB, but its files take $files_kib KiB"
+# One program, and a relative link to it for each program's name.
+links=$(dpkg-deb -c "$deb" | awk '$6 ~ /^\.\/usr\/bin\// && $7 == "->" { print $6 " " $8 }')
+[ "$(wc -l <<<"$links")" -eq 15 ] || fail "the .deb holds $(wc -l <<<"$links") links in /usr/bin, not 15"
+if grep -v ' utcstamp$' <<<"$links" >&2; then
+    fail "a link in the .deb's /usr/bin leads elsewhere than to utcstamp"
+fi
+# Manual pages read at 80 columns, as man is most often read, with no
+# warning from man-db or from mandoc.
+for page in "$source"/man/*.[17]; do
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man warns about ${page##*/} at 80 columns: $warnings"
+done
+mandoc -T lint -W warning "$source"/man/*.[17] || fail "mandoc warns about the manual pages"
+
 # Each package against what cmake --install puts under /usr for its
 # components: the same files, by name.
 installed() { # installed COMPONENT...

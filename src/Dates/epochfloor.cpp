@@ -12,7 +12,7 @@ static constexpr const dates::tool& self = epochfloor_tool;
 int epochfloor_command(int argc, char** argv)
 {
     std::int64_t modulus;
-    if (const auto status = dates::offset_command_line(self, argc, argv, &modulus))
+    if (const auto status = dates::offset_command_line(self, argc, argv, &modulus, "modulus"))
         return *status;
     std::int64_t seconds;
     if (const auto why = mkmodsecs(modulus, &seconds))

@@ -87,14 +87,14 @@ std::optional<int> answer_option(const tool& self, int argc, char** argv)
 }
 
 std::optional<int> offset_command_line(const tool& self, int argc, char** argv,
-                                       std::int64_t* offset)
+                                       std::int64_t* number, const char* what)
 {
     if (const auto status = answer_option(self, argc, argv))
         return status;
     const auto value = read_offset(argc > 1 ? argv[1] : nullptr);
     if (!value)
-        return fail(self, "offset does not fit in 64 bits");
-    *offset = *value;
+        return fail(self, "%s does not fit in 64 bits", what);
+    *number = *value;
     return std::nullopt;
 }
 

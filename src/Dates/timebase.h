@@ -35,11 +35,12 @@ fault from_now(start_point from, std::int64_t count, std::chrono::seconds unit,
 // Answers --help or --version as the first argument: the exit status then.
 std::optional<int> answer_option(const tool& self, int argc, char** argv);
 
-// The command line of a program that takes one offset: reads the first
-// argument into offset (0 without one) and returns empty, or returns the exit
-// status when the run ends here: after --help or --version, or after
-// reporting an offset too large for 64 bits.
+// The command line of a program that takes one number, an offset unless
+// what names it otherwise: reads the first argument into number (0 without
+// one) and returns empty, or returns the exit status when the run ends here:
+// after --help or --version, or after reporting a number too large for 64
+// bits.
 std::optional<int> offset_command_line(const tool& self, int argc, char** argv,
-                                       std::int64_t* offset);
+                                       std::int64_t* number, const char* what = "offset");
 
 } // namespace dates

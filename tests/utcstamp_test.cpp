@@ -1,0 +1,112 @@
+// utcstamp itself: the one program behind every link, run by the name it was
+// started under or by its first argument.
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+using namespace testing_support;
+
+namespace {
+
+const std::string utcstamp = program_path("utcstamp");
+
+const std::string every_name = "ordstamp, calstamp, isostamp, fullstamp, hourstamp, hourtag, dottag, "
+                               "minutetag, secondtag, ordhourstamp, ordtag, epochfloor, epochof, "
+                               "rangeoffset, nameprobe";
+
+#define SKIP_THROUGH_BUILTINS()                                                      \
+    do {                                                                             \
+        if (through_builtins())                                                      \
+            GTEST_SKIP() << "utcstamp itself is no builtin";                         \
+    } while (0)
+
+} // namespace
+
+TEST(Utcstamp, RunsTheProgramNamedByItsFirstArgument)
+{
+    SKIP_THROUGH_BUILTINS();
+    REQUIRE_PINNED_CLOCK();
+    const auto at = utc(2040, 2, 29, 1, 2, 3);
+    const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
+        {{"ordstamp", "-1"}, "2040059"},       {{"calstamp", "-1"}, "20400228"},
+        {{"isostamp", "1"}, "2040-03-01"},     {{"fullstamp", "-1"}, "20400228010203"},
+        {{"hourstamp", "-1"}, "2040022900"},   {{"hourtag", "1"}, "40022902"},
+        {{"dottag", "-1"}, "02.29.40.00."},    {{"minutetag", "-1"}, "4002290002"},
+        {{"secondtag", "1"}, "400229020203"},  {{"ordhourstamp", "-1"}, "204006000"},
+        {{"ordtag", "1"}, "40060.02w"},        {{"epochfloor", "300"}, "2214090000"},
+        {{"epochof"}, "2214090123"},           {{"rangeoffset", "20400228", "20400302"}, "-1 2"},
+    };
+    std::vector<stamp_case> cases;
+    for (const auto& [args, expected] : rows)
+        cases.push_back({utcstamp.c_str(), args, at, expected});
+    expect_stamps(cases);
+    // Messages name the program, not utcstamp.
+    const outcome refused = run({utcstamp, {"calstamp", "9223372036854775808"}, at});
+    EXPECT_EQ(refused.err, "calstamp: offset does not fit in 64 bits\n");
+    EXPECT_EQ(refused.status, 1);
+    const outcome usage = run({utcstamp, {"nameprobe"}});
+    EXPECT_EQ(usage.out, "Usage: nameprobe string\n");
+    EXPECT_EQ(usage.status, 1);
+    const outcome version = run({utcstamp, {"epochof", "--version"}});
+    EXPECT_EQ(version.out, "epochof (utcstamp) " UTCSTAMP_VERSION "\n");
+}
+
+TEST(Utcstamp, ListsTheProgramsWhenNoneIsNamed)
+{
+    SKIP_THROUGH_BUILTINS();
+    const outcome help = run({utcstamp, {"--help"}});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Usage: utcstamp program [argument...]\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("\n  calstamp [offset-days]\n"
+                            "      Print the UTC date offset-days from today as YYYYMMDD, with no line end.\n"),
+              std::string::npos) << help.out;
+    // Each program on a line of its own, indented by two.
+    std::string listed;
+    for (std::size_t at = 0; (at = help.out.find("\n  ", at)) != std::string::npos; ++at)
+        if (help.out[at + 3] != ' ')
+            listed += (listed.empty() ? "" : ", ") + help.out.substr(at + 3, help.out.find(' ', at + 3) - at - 3);
+    EXPECT_EQ(listed, every_name);
+    // Alone it is a usage error: the same list, with status 1.
+    const outcome alone = run({utcstamp});
+    EXPECT_EQ(alone.out, help.out);
+    EXPECT_EQ(alone.status, 1);
+    const outcome version = run({utcstamp, {"--version"}});
+    EXPECT_EQ(version.out, "utcstamp " UTCSTAMP_VERSION "\n");
+    EXPECT_EQ(version.status, 0);
+}
+
+TEST(Utcstamp, ANameItDoesNotKnowIsAnErrorNamingTheKnownOnes)
+{
+    SKIP_THROUGH_BUILTINS();
+    for (const auto& [name, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"datestamp", "datestamp"}, {"Calstamp", "Calstamp"}, {"calstamp\n", "calstamp\\n"},
+             {"", ""}, {"-1", "-1"}}) {
+        SCOPED_TRACE(shown);
+        const outcome result = run({utcstamp, {name, "-1"}});
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "utcstamp: no program named '" + shown + "'; the programs are " + every_name + "\n");
+        EXPECT_EQ(result.status, 1);
+    }
+}
+
+TEST(Utcstamp, StartedUnderAnotherNameItIsUtcstamp)
+{
+    SKIP_THROUGH_BUILTINS();
+    // As exec -a does, or a link of another name: the name finds no program,
+    // so the first argument must name one.
+    char pattern[] = "/tmp/utcstamp-link.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path link = std::filesystem::path(pattern) / "today";
+    std::filesystem::create_symlink(utcstamp, link);
+    const outcome unnamed = run({link.string(), {"-1"}});
+    const outcome named = run({link.string(), {"calstamp", "-1"}});
+    std::filesystem::remove_all(pattern);
+    EXPECT_EQ(unnamed.err, "utcstamp: no program named '-1'; the programs are " + every_name + "\n");
+    EXPECT_EQ(unnamed.status, 1);
+    EXPECT_EQ(named.out.size(), 8u) << named.out;
+    EXPECT_EQ(named.status, 0);
+}
