@@ -71,6 +71,34 @@ nameprobe -v; echo "[$?]"
     EXPECT_EQ(result.status, 0);
 }
 
+TEST(Builtins, EveryVAssignsWhatTheBuiltinPrints)
+{
+    REQUIRE_BUILTINS();
+    const std::vector<std::vector<std::string>> command_lines = {
+        {"ordstamp", "-1"},   {"calstamp", "-1"},     {"isostamp", "1"},     {"fullstamp", "-1"},
+        {"hourstamp", "-1"},  {"hourtag", "1"},       {"dottag", "-1"},      {"minutetag", "-1"},
+        {"secondtag", "1"},   {"ordhourstamp", "-1"}, {"ordtag", "1"},       {"epochfloor", "300"},
+        {"epochof", "2040-02-29", "01:02:03"},        {"rangeoffset", "20260608", "20260618"},
+    };
+    for (const auto& line : command_lines) {
+        SCOPED_TRACE(line[0]);
+        std::string args;
+        for (std::size_t i = 1; i < line.size(); ++i)
+            args += " " + line[i];
+        const outcome result = run_shell(line[0] + args + "; echo; x=old; " + line[0] + " -v x" + args +
+                                             "; echo \"[$?:$x]\"",
+                                         mid_june);
+        const std::string printed = result.out.substr(0, result.out.find('\n'));
+        EXPECT_FALSE(printed.empty());
+        EXPECT_EQ(result.out, printed + "\n[0:" + printed + "]\n");
+        EXPECT_EQ(result.err, "");
+    }
+    // A variable that bash will not assign: status 1, and bash says nothing.
+    const outcome groups = run_shell("calstamp -v GROUPS; echo \"[$?]\"", mid_june);
+    EXPECT_EQ(groups.out, "[1]\n");
+    EXPECT_EQ(groups.err, "");
+}
+
 TEST(Builtins, VTakesEveryNameThatPrintfVTakes)
 {
     REQUIRE_BUILTINS();

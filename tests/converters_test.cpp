@@ -96,6 +96,17 @@ TEST(Rangeoffset, CountsDaysFromTodaysUtcDate)
     expect_stamps(cases, {"TZ=Pacific/Kiritimati"});
 }
 
+TEST(Rangeoffset, BeforeEpochTodayIsTheDayThatHasBegun)
+{
+    REQUIRE_PINNED_CLOCK();
+    // Noon on the last day of 1969 is that day, not the epoch's.
+    expect_stamps({
+        {"rangeoffset", {"19691231", "19700101"}, utc(1969, 12, 31, 12), "0 1"},
+        {"calstamp", {}, utc(1969, 12, 31, 12), "19691231"},
+        {"rangeoffset", {"19691230", "19691231"}, utc(1969, 12, 31, 23, 59, 59), "-1 0"},
+    });
+}
+
 TEST(Rangeoffset, ShortCommandLineGetsTheUsageLine)
 {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{}, {"20260615"}}) {

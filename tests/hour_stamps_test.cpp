@@ -94,6 +94,23 @@ TEST(HourStamps, CallersTimeZoneChangesNothing)
     }
 }
 
+TEST(HourStamps, BeforeEpochTheHourStartIsFloored)
+{
+    REQUIRE_PINNED_CLOCK();
+    // Half an hour before 1970: the start of this hour is 23:00 on the last
+    // day of 1969, not the epoch that a truncation towards zero would give.
+    const auto at = utc(1969, 12, 31, 23, 30, 7);
+    expect_stamps({
+        {"hourstamp", {}, at, "1969123123"},
+        {"hourtag", {"-1"}, at, "-31123122"},
+        {"dottag", {}, at, "12.31.-31.23."},
+        {"minutetag", {}, at, "-3112312330"},
+        {"secondtag", {"1"}, at, "-300101003007"},
+        {"ordhourstamp", {}, at, "196936523"},
+        {"ordtag", {"1"}, at, "-30001.00w"},
+    });
+}
+
 TEST(EpochFloor, FloorsTheClockToAMultiple)
 {
     REQUIRE_PINNED_CLOCK();
