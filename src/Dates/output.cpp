@@ -30,13 +30,6 @@ int write_all(int fd, const char* text, std::size_t size)
     return 0;
 }
 
-} // namespace
-
-// vfprintf costs more than the rest of a stamp program's run, and a run is
-// short enough for that to show; the layouts need only a few of its forms,
-// and the layout's check where it is written has ruled out all others.
-namespace {
-
 // An integer as the layout's %[0][width]d shows it, built backwards from end;
 // returns where it begins.
 char* integer_field(std::int64_t value, bool zeros, int width, char* field, char* end)
@@ -73,6 +66,9 @@ char* integer_field(std::int64_t value, bool zeros, int width, char* field, char
 
 } // namespace
 
+// vfprintf costs more than the rest of a stamp program's run, and a run is
+// short enough for that to show; the layouts need only a few of its forms,
+// and the layout's check where it is written has ruled out all others.
 int format_args(char* out, std::size_t size, const char* layout, const format_arg* args)
 {
     // Everything that fits goes straight to out; the length counts it all,

@@ -3,8 +3,8 @@
 // answer.
 //
 // On Linux the listing is read with getdents64 into a static buffer: no heap,
-// a small stack, and nothing per entry beyond comparing its name. Elsewhere, or built
-// with UTCSTAMP_POSIX, it goes through opendir and readdir.
+// a small stack, and nothing per entry beyond comparing its name. Elsewhere,
+// or built with UTCSTAMP_POSIX, it goes through opendir and readdir.
 #include <cerrno>
 #include <climits>
 #include <cstring>
