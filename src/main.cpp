@@ -23,7 +23,7 @@ constexpr dates::tool self{"utcstamp", "[program [argument...]]",
                            "Run one of the utcstamp programs by name."};
 
 struct command {
-    const char* name;
+    const char* name; // its tool's name, here too so that the table sorts at compile time
     const dates::tool* tool;
     int (*run)(int argc, char** argv);
     bool keeps_time; // a time program, which works in UTC

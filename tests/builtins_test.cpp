@@ -74,13 +74,7 @@ nameprobe -v; echo "[$?]"
 TEST(Builtins, EveryVAssignsWhatTheBuiltinPrints)
 {
     REQUIRE_BUILTINS();
-    const std::vector<std::vector<std::string>> command_lines = {
-        {"ordstamp", "-1"},   {"calstamp", "-1"},     {"isostamp", "1"},     {"fullstamp", "-1"},
-        {"hourstamp", "-1"},  {"hourtag", "1"},       {"dottag", "-1"},      {"minutetag", "-1"},
-        {"secondtag", "1"},   {"ordhourstamp", "-1"}, {"ordtag", "1"},       {"epochfloor", "300"},
-        {"epochof", "2040-02-29", "01:02:03"},        {"rangeoffset", "20260608", "20260618"},
-    };
-    for (const auto& line : command_lines) {
+    for (const auto& line : time_command_lines) {
         SCOPED_TRACE(line[0]);
         std::string args;
         for (std::size_t i = 1; i < line.size(); ++i)

@@ -6,24 +6,12 @@
 
 using namespace testing_support;
 
-namespace {
-
-// Each time program with the arguments that it runs with below.
-const std::vector<std::vector<std::string>> command_lines = {
-    {"ordstamp", "-1"},   {"calstamp", "-1"},     {"isostamp", "1"},     {"fullstamp", "-1"},
-    {"hourstamp", "-1"},  {"hourtag", "1"},       {"dottag", "-1"},      {"minutetag", "-1"},
-    {"secondtag", "1"},   {"ordhourstamp", "-1"}, {"ordtag", "1"},       {"epochfloor", "300"},
-    {"epochof"},          {"rangeoffset", "20380119", "21060208"},
-};
-
-} // namespace
-
 TEST(Clock, EveryProgramIsRightOnEitherSideOf2038And2106)
 {
     REQUIRE_PINNED_CLOCK();
     struct instant {
         std::chrono::sys_seconds at;
-        std::vector<std::string> expected; // in the order of command_lines
+        std::vector<std::string> expected; // in the order of time_command_lines
     };
     const instant instants[] = {
         {utc(2026, 12, 17, 4, 5, 6),
@@ -47,9 +35,9 @@ TEST(Clock, EveryProgramIsRightOnEitherSideOf2038And2106)
     };
     std::vector<stamp_case> cases;
     for (const instant& i : instants)
-        for (std::size_t p = 0; p < command_lines.size(); ++p)
-            cases.push_back({command_lines[p][0].c_str(),
-                             {command_lines[p].begin() + 1, command_lines[p].end()}, i.at,
+        for (std::size_t p = 0; p < time_command_lines.size(); ++p)
+            cases.push_back({time_command_lines[p][0].c_str(),
+                             {time_command_lines[p].begin() + 1, time_command_lines[p].end()}, i.at,
                              i.expected[p]});
     expect_stamps(cases);
 }
@@ -58,7 +46,7 @@ TEST(Clock, AClockThatCannotBeReadIsAnErrorNeverAStamp)
 {
     if (const auto why = preloading_unavailable())
         GTEST_SKIP() << *why;
-    for (const auto& line : command_lines) {
+    for (const auto& line : time_command_lines) {
         SCOPED_TRACE(line[0]);
         invocation what{line[0], {line.begin() + 1, line.end()}};
         what.env = failing_clock();
@@ -71,7 +59,7 @@ TEST(Clock, UnpinnedEveryProgramGivesTheStampOfAReadingTakenAroundIt)
     REQUIRE_PINNED_CLOCK();
     // A second, hour or day can begin between the readings: the stamp must be
     // right for one side of it.
-    for (const auto& line : command_lines) {
+    for (const auto& line : time_command_lines) {
         SCOPED_TRACE(line[0]);
         const std::vector<std::string> args{line.begin() + 1, line.end()};
         const auto before = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());

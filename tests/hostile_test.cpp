@@ -25,6 +25,14 @@ const char* const time_programs[] = {
     "minutetag", "secondtag", "ordhourstamp", "ordtag", "epochfloor", "epochof", "rangeoffset",
 };
 
+// Arguments with which the program gives a result.
+std::vector<std::string> usual_arguments(const std::string& program)
+{
+    if (program == "rangeoffset")
+        return {"20260101", "20260102"};
+    return {};
+}
+
 // What the program prints with no argument at the pinned instant.
 std::string plain_stamp(const std::string& program)
 {
@@ -154,10 +162,7 @@ TEST(Hostile, ClockReadingsAtTheEndsOf64Bits)
 TEST(Hostile, OutputThatCannotBeWritten)
 {
     for (const std::string program : time_programs) {
-        const std::vector<std::string> args =
-            program == "rangeoffset" ? std::vector<std::string>{"20260101", "20260102"}
-                                     : std::vector<std::string>{};
-        expect_write_failures({program, args});
+        expect_write_failures({program, usual_arguments(program)});
         expect_write_failures({program, {"--help"}});
     }
 }
@@ -170,9 +175,7 @@ TEST(Hostile, WritesThatTakeLessThanAllOrNothing)
         GTEST_SKIP() << "a builtin writes through the shell's own output";
     for (const std::string program : time_programs) {
         SCOPED_TRACE(program);
-        const std::vector<std::string> args =
-            program == "rangeoffset" ? std::vector<std::string>{"20260101", "20260102"}
-                                     : std::vector<std::string>{"-1"};
+        const std::vector<std::string> args = usual_arguments(program);
         const std::string whole = run({program, args, mid_june}).out;
         ASSERT_GT(whole.size(), 3u);
         // Three bytes a write: the rest follows from where each write stopped.

@@ -59,7 +59,17 @@ std::vector<std::string> pinned_clock(sys_seconds at)
             "UTCSTAMP_TEST_CLOCK=" + std::to_string(at.time_since_epoch().count())};
 }
 
+// The line of a script that loads every builtin.
+const std::string load_builtins = "enable -f '" BUILTINS_LIBRARY "' " UTCSTAMP_BUILTIN_NAMES "\n";
+
 } // namespace
+
+const std::vector<std::vector<std::string>> time_command_lines = {
+    {"ordstamp", "-1"},   {"calstamp", "-1"},     {"isostamp", "1"},     {"fullstamp", "-1"},
+    {"hourstamp", "-1"},  {"hourtag", "1"},       {"dottag", "-1"},      {"minutetag", "-1"},
+    {"secondtag", "1"},   {"ordhourstamp", "-1"}, {"ordtag", "1"},       {"epochfloor", "300"},
+    {"epochof"},          {"rangeoffset", "20380119", "21060208"},
+};
 
 std::string program_path(const std::string& name)
 {
@@ -74,11 +84,6 @@ std::optional<std::string> preloading_unavailable()
     if (UTCSTAMP_STATIC_PROGRAMS && !through_builtins())
         return "the programs are linked statically; configure with -DUTCSTAMP_STATIC=OFF to preload into them";
     return std::nullopt;
-}
-
-std::optional<std::string> pinning_unavailable()
-{
-    return preloading_unavailable();
 }
 
 bool through_builtins()
@@ -230,15 +235,13 @@ std::optional<std::string> builtins_unavailable()
 {
     if (std::string(BUILTINS_LIBRARY).empty())
         return "the bash builtins are not built; install bash-builtins and configure again";
-    return preloading_unavailable();
+    return std::nullopt;
 }
 
 outcome run_shell(const std::string& script, std::optional<sys_seconds> at,
                   std::vector<std::string> env)
 {
-    std::vector<std::string> args{
-        "-c", "enable -f '" BUILTINS_LIBRARY "' " UTCSTAMP_BUILTIN_NAMES "\n" + script, "bash"};
-    return run({BASH_PROGRAM, args, at, std::move(env)});
+    return run({BASH_PROGRAM, {"-c", load_builtins + script, "bash"}, at, std::move(env)});
 }
 
 std::string bash_program()
@@ -257,7 +260,7 @@ outcome run_interactive_shell(const std::string& script, std::optional<sys_secon
     invocation what{BASH_PROGRAM, {"--norc", "--noprofile", "-i"}, at, std::move(env)};
     what.env.push_back("PS1=");
     what.env.push_back("PS2=");
-    what.input = "enable -f '" BUILTINS_LIBRARY "' " UTCSTAMP_BUILTIN_NAMES "\n" + script;
+    what.input = load_builtins + script;
     return run(what);
 }
 

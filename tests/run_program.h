@@ -40,11 +40,13 @@ struct outcome {
 
 outcome run(const invocation& what);
 
-// Why pinned runs cannot work here, or empty when they can.
-std::optional<std::string> pinning_unavailable();
-
-// Why a library cannot be preloaded into the programs, or empty when it can.
+// Why a library cannot be preloaded into the programs, or empty when it can:
+// the tests' clock pins a run by being preloaded.
 std::optional<std::string> preloading_unavailable();
+
+// Each time program with arguments that give it a result at any instant from
+// 1970 to past 2106.
+extern const std::vector<std::vector<std::string>> time_command_lines;
 
 // Whether each program runs as its bash builtin instead: set by the
 // environment entry UTCSTAMP_TEST_THROUGH_BUILTINS=1.
@@ -87,7 +89,7 @@ std::chrono::sys_seconds utc(int y, unsigned m, unsigned d, int hh = 0, int mm =
 // Skips the current test, saying why, when the clock cannot be pinned.
 #define REQUIRE_PINNED_CLOCK()                                                       \
     do {                                                                             \
-        if (const auto why = ::testing_support::pinning_unavailable())              \
+        if (const auto why = ::testing_support::preloading_unavailable())           \
             GTEST_SKIP() << *why;                                                    \
     } while (0)
 

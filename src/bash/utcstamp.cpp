@@ -4,9 +4,9 @@
 // A builtin runs its program's command in the shell's own process with the
 // command's output handed to the shell: the result to the shell's standard
 // output or, after a leading -v NAME, to the shell variable NAME, as printf -v
-// assigns; errors through bash's builtin_error. A builtin never puts its zone to UTC (the
-// calendar needs no zone), and changes nothing else in the shell: no
-// environment entry, signal disposition, locale or directory, and it keeps
+// assigns; errors through bash's builtin_error. A builtin never puts its zone
+// to UTC (the calendar needs no zone), and changes nothing else in the shell:
+// no environment entry, signal disposition, locale or directory, and it keeps
 // nothing between calls.
 extern "C" {
 #include "config.h"
@@ -15,7 +15,6 @@ extern "C" {
 #include "common.h"
 #include "xmalloc.h"
 #include "arrayfunc.h"
-#include "bashgetopt.h"
 }
 
 #include <cstdio>
