@@ -8,9 +8,17 @@ bench_programs=(
     "nameprobe zzz-not-there"
 )
 
-# floor.c built statically into $1.
+# floor.c built statically into $1, against glibc or, with "musl" as $2,
+# against musl.
 build_floor() {
-    cc -O2 -static -o "$1" "$(dirname "${BASH_SOURCE[0]}")/floor.c"
+    local compiler=cc
+    [ "${2:-glibc}" = musl ] && compiler=musl-gcc
+    "$compiler" -O2 -static -o "$1" "$(dirname "${BASH_SOURCE[0]}")/floor.c"
+}
+
+# The C library that the build in $1 links its programs against.
+build_libc() {
+    if grep -qx 'UTCSTAMP_MUSL:BOOL=ON' "$1/CMakeCache.txt"; then echo musl; else echo glibc; fi
 }
 
 # User-space instructions of one run, counted by callgrind in a fixed, small

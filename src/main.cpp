@@ -120,8 +120,12 @@ int unknown_program(const char* name)
 int main(int argc, char** argv)
 {
     if (argc > 0) {
-        const char* slash = std::strrchr(argv[0], '/');
-        if (const command* c = find(slash != nullptr ? slash + 1 : argv[0]))
+        // One pass over the name: strrchr would measure it first.
+        const char* base = argv[0];
+        for (const char* p = argv[0]; *p != '\0'; ++p)
+            if (*p == '/')
+                base = p + 1;
+        if (const command* c = find(base))
             return run(*c, argc, argv);
     }
     // Without a program to run, the list is a usage message: status 1.

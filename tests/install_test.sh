@@ -38,12 +38,12 @@ if [ -e "$build/lib/utcstamp" ]; then
         || fail "the installed bash builtins do not load"
     [ "$out" = "$("$prefix/bin/calstamp" 0)" ] || fail "the installed calstamp builtin said '$out'"
 fi
-# At run time the programs and the builtins need the C library alone (and,
-# in a sanitizer build, the sanitizers' own libraries).
+# At run time the programs and the builtins need the C library alone (glibc's
+# or musl's, and in a sanitizer build the sanitizers' own libraries).
 for file in "$prefix"/bin/utcstamp "$prefix"/lib/bash/utcstamp; do
     [ -e "$file" ] || continue
     needed=$(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' \
-        | grep -Ev '^(libc\.so\.6|libasan\.so\.[0-9]+|libubsan\.so\.[0-9]+)$' || true)
+        | grep -Ev '^(libc\.so\.6|libc\.so|libasan\.so\.[0-9]+|libubsan\.so\.[0-9]+)$' || true)
     [ -z "$needed" ] || fail "${file##*/} needs $(echo $needed) at run time"
 done
 (cd "$prefix" && "$prefix/bin/nameprobe" share) || fail "nameprobe found nothing in the prefix"

@@ -5,6 +5,8 @@
 #   the .rpm (with packaging/rpmlint.toml);
 # - each holds exactly the files that cmake --install puts in place for it;
 # - each carries the licence and the changelog in its own form;
+# - from a musl build, each carries its static musl program, which keeps the
+#   .deb small;
 # - the .rpm installs into a scratch root and runs from there; with CI=true
 #   and root, the .deb is also installed into the system and removed again.
 #   tests/packages_test.sh BUILD [VERSION]   (by default the build's own)
@@ -115,6 +117,19 @@ mkdir "$root"
 rpm --root "$root" --dbpath /rpmdb --nodeps -i "$rpm" >"$work/rpm.log" 2>&1 \
     || show_fail "$work/rpm.log" "the .rpm does not install"
 cmp "$source/LICENSE" "$root/usr/share/licenses/utcstamp/LICENSE" || fail "the installed .rpm has no licence"
+
+# A musl build's program: static, with no glibc start-up in it (glibc's
+# start files carry its ABI note), and small.
+if grep -qx 'UTCSTAMP_MUSL:BOOL=ON' "$build/CMakeCache.txt" \
+        && grep -qx 'UTCSTAMP_STATIC:BOOL=ON' "$build/CMakeCache.txt"; then
+    program=$work/deb/usr/bin/utcstamp
+    ! readelf -lW "$program" | grep -q INTERP || fail "the packaged utcstamp is linked dynamically"
+    ! readelf -nW "$program" | grep -q NT_GNU_ABI_TAG || fail "the packaged utcstamp is built against glibc"
+    bytes=$(stat -c %s "$program")
+    [ "$bytes" -le 102400 ] || fail "the packaged static musl utcstamp takes $bytes bytes, over 100 kB"
+    [ "$size" -le 300 ] || fail "the .deb installs $size KiB, over 300"
+    echo "the packages carry the static musl program ($bytes bytes; the .deb installs $size KiB)"
+fi
 [ "$("$root/usr/bin/calstamp" --version)" = "calstamp (utcstamp) $version" ] \
     || fail "calstamp from the .rpm does not run"
 

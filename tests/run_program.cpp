@@ -134,6 +134,12 @@ outcome run(const invocation& what)
         const auto clock = pinned_clock(*what.at);
         env.insert(env.end(), clock.begin(), clock.end());
     }
+    // bash takes the clock built for its own C library, which may not be
+    // the programs'.
+    if (builtin || what.program == BASH_PROGRAM)
+        for (std::string& e : env)
+            if (e == std::string("LD_PRELOAD=") + TEST_CLOCK_LIBRARY)
+                e = std::string("LD_PRELOAD=") + BASH_CLOCK_LIBRARY;
     if (emulated()) {
         // The emulator hands each -E entry to the program alone: a preload
         // in its own environment would be loaded into the emulator.

@@ -25,7 +25,7 @@ void set_utc_zone()
     static char* utc_environ[256];
     std::size_t kept = 0;
     for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "TZ=", 3) == 0)
+        if ((*e)[0] == 'T' && (*e)[1] == 'Z' && (*e)[2] == '=')
             continue;
         if (kept == std::size(utc_environ) - 2) {
             putenv(entry);

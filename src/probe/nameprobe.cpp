@@ -2,9 +2,11 @@
 // directory contains string, 1 when none does. Prints nothing when it can
 // answer.
 //
-// On Linux the listing is read with getdents64 into a static buffer: no heap,
-// a small stack, and nothing per entry beyond comparing its name. Elsewhere,
-// or built with UTCSTAMP_POSIX, it goes through opendir and readdir.
+// Where the C library offers the kernel's own directory reading (getdents64
+// in glibc, getdents in musl), the listing is read with it into a static
+// buffer: no heap, a small stack, and nothing per entry beyond comparing its
+// name. Elsewhere, or built with UTCSTAMP_POSIX, it goes through opendir and
+// readdir.
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -15,7 +17,7 @@
 #include "nameprobe.h"
 #include "output.h"
 
-#if defined(__linux__) && !UTCSTAMP_POSIX
+#if UTCSTAMP_LISTING_getdents64 || UTCSTAMP_LISTING_getdents
 #define LIST_WITH_GETDENTS 1
 #else
 #define LIST_WITH_GETDENTS 0
@@ -49,6 +51,21 @@ void cannot_read(int error)
 
 #if LIST_WITH_GETDENTS
 
+// The kernel's 64-bit directory record, by the C library's name for it.
+#if UTCSTAMP_LISTING_getdents64
+using record = dirent64;
+ssize_t read_records(int dir, record* records, std::size_t size)
+{
+    return ::getdents64(dir, records, size);
+}
+#else
+using record = dirent;
+ssize_t read_records(int dir, record* records, std::size_t size)
+{
+    return ::getdents(dir, records, size);
+}
+#endif
+
 // 0 when an entry's name contains wanted, else 1.
 int search(const char* wanted)
 {
@@ -63,9 +80,9 @@ int search(const char* wanted)
         return status;
     }
     // One listing at a time: off the stack, so that a small stack will do.
-    alignas(dirent64) static char listing[32768];
+    static record listing[32768 / sizeof(record)];
     while (status != 0) {
-        const ssize_t size = ::getdents64(dir, listing, sizeof listing);
+        const ssize_t size = read_records(dir, listing, sizeof listing);
         if (size == 0)
             break;
         if (size < 0) {
@@ -75,7 +92,7 @@ int search(const char* wanted)
             break;
         }
         for (ssize_t at = 0; at < size && status != 0;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(listing + at);
+            const auto* entry = reinterpret_cast<const record*>(reinterpret_cast<const char*>(listing) + at);
             if (std::strstr(entry->d_name, wanted) != nullptr)
                 status = 0;
             at += entry->d_reclen;
