@@ -130,6 +130,7 @@ x=old; calstamp -v x -v y -2; echo "[$?:$x:$y]"
 calstamp -v x -- -3; echo "[$?:$x]"
 epochof -vx -- 1970-01-02 00:00:00; echo "[$?:$x]"
 calstamp -1; calstamp --3; calstamp -h; calstamp --; echo "[$?]"
+calstamp -- -3; echo "[$?]"
 x=old; calstamp -v; echo "[$?:$x]"
 calstamp -v x -v; echo "[$?:$x]"
 calstamp -v 1x -1; echo "[$?:$x]"
@@ -138,13 +139,14 @@ calstamp -v1x; echo "[$?:$x]"
                                      mid_june);
     EXPECT_EQ(result.out, "[0:20260614]\n[0:old:20260613]\n[0:20260612]\n[0:86400]\n"
                           "202606142026061520260615" "20260615[0]\n"
+                          "20260615[0]\n"
                           "[2:old]\n[2:old]\n[2:old]\n[2:old]\n");
-    EXPECT_EQ(result.err, "bash: line 8: calstamp: -v: option requires an argument\n"
+    EXPECT_EQ(result.err, "bash: line 9: calstamp: -v: option requires an argument\n"
                           "calstamp: usage: calstamp [-v NAME] [offset-days]\n"
-                          "bash: line 9: calstamp: -v: option requires an argument\n"
+                          "bash: line 10: calstamp: -v: option requires an argument\n"
                           "calstamp: usage: calstamp [-v NAME] [offset-days]\n"
-                          "bash: line 10: calstamp: `1x': not a valid identifier\n"
-                          "bash: line 11: calstamp: `1x': not a valid identifier\n");
+                          "bash: line 11: calstamp: `1x': not a valid identifier\n"
+                          "bash: line 12: calstamp: `1x': not a valid identifier\n");
 }
 
 TEST(Builtins, VariablesThatTheShellWatchesTakeEffectAtOnce)
@@ -198,7 +200,7 @@ for b in ordstamp calstamp isostamp fullstamp hourstamp hourtag dottag minutetag
          secondtag ordhourstamp ordtag epochfloor epochof rangeoffset; do
     "$b" -v x 1 2 >/dev/null 2>&1; "$b" >/dev/null; "$b" 99999999999999 >/dev/null 2>&1
 done
-nameprobe . ; nameprobe zzz
+nameprobe . ; nameprobe zzz; nameprobe "$(printf 'x%.0s' {1..300})"
 calstamp -v x 1 | cat >/dev/null
 after=$(state)
 [ "$before" = "$after" ] && echo same || printf '%s\n%s\n' "$before" "$after"

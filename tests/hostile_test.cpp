@@ -112,8 +112,14 @@ TEST(Hostile, DateArgumentsOfGarbage)
 
 TEST(Hostile, ControlCharactersInAQuotedArgumentAreEscaped)
 {
-    // Each message stays one line, whatever the argument holds.
+    // Each message stays one line, whatever the argument holds. At most 64
+    // bytes are shown, and every one of them may take four.
+    std::string escaped_64;
+    for (int i = 0; i < 64; ++i)
+        escaped_64 += "\\x01";
     expect_failures("epochof", {
+        {{std::string(64, '\x01'), "0:0:0"}, "date is not of the form YYYY-MM-DD: '" + escaped_64 + "'"},
+        {{std::string(65, '\x01'), "0:0:0"}, "date is not of the form YYYY-MM-DD: '" + escaped_64 + "'"},
         {{"2026\n-12", "00:00:00"}, "date is not of the form YYYY-MM-DD: '2026\\n-12'"},
         {{"2026-01-01", "\t1:2"}, "time is not of the form HH:MM:SS: '\\t1:2'"},
         {{"99999999999-1-1\r", "0:0:0"}, "date has a number too large: '99999999999-1-1\\r'"},
@@ -149,6 +155,24 @@ TEST(Hostile, ClockReadingsAtTheEndsOf64Bits)
             expect_failure({program, {"-1"}, at}, beyond);
         expect_failure({"rangeoffset", {"20260101", "20260102"}, at}, beyond);
     }
+    // The calendar's own ends: 32767-12-31 23:59:59 and -32767-01-01, each
+    // with an offset that brings the result back into range, and one second
+    // beyond each.
+    using std::chrono::seconds;
+    const std::chrono::sys_seconds last{seconds{971890963199}}, first{seconds{-1096193779200}};
+    expect_stamps({
+        {"calstamp", {"-11228118"}, last, "20260615"},
+        {"calstamp", {"12708047"}, first, "20260615"},
+        {"rangeoffset", {"99991231", "20260615"}, first, "15620324 12708047"},
+    });
+    expect_failure({"calstamp", {"-11228118"}, last + seconds{1}}, beyond);
+    expect_failure({"calstamp", {"12708047"}, first - seconds{1}}, beyond);
+    // A clock past 9999 still gives a result that comes back into range.
+    const auto year_10000 = utc(10000, 1, 1);
+    expect_stamps({
+        {"calstamp", {"-1"}, year_10000, "99991231"},
+        {"rangeoffset", {"99991231", "20260615"}, year_10000, "-1 -2912278"},
+    });
     // Below the least count there is no floor; the clock itself is exact.
     expect_failure({"epochfloor", {"86400"}, least}, beyond);
     expect_stamps({

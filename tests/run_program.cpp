@@ -22,8 +22,9 @@ using namespace std::chrono;
 namespace {
 
 // Reads both pipes to their ends at once: a child that fills one while the
-// other is read would wait for ever.
-void read_both(int out_fd, int err_fd, std::string* out, std::string* err)
+// other is read would wait for ever. Returns false, having read no more, when
+// either holds more than most_output bytes.
+bool read_both(int out_fd, int err_fd, std::string* out, std::string* err)
 {
     pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     std::string* texts[2] = {out, err};
@@ -46,9 +47,12 @@ void read_both(int out_fd, int err_fd, std::string* out, std::string* err)
                 --open_pipes;
                 continue;
             }
+            if (texts[i]->size() + static_cast<std::size_t>(n) > most_output)
+                return false;
             texts[i]->append(chunk, static_cast<std::size_t>(n));
         }
     }
+    return true;
 }
 
 // The tests' own clock, preloaded: every reading answers the middle of
@@ -224,7 +228,10 @@ outcome run(const invocation& what)
     if (input >= 0)
         ::close(input);
     outcome result;
-    read_both(out[0], err[0], &result.out, &result.err);
+    if (!read_both(out[0], err[0], &result.out, &result.err)) {
+        ::kill(pid, SIGKILL);
+        ADD_FAILURE() << path << " wrote more than " << most_output << " bytes; it was stopped";
+    }
     ::close(out[0]);
     ::close(err[0]);
     int status = 0;

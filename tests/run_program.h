@@ -38,6 +38,10 @@ struct outcome {
     int signal = 0;
 };
 
+// Runs the program and waits for it to end. A program that writes more than
+// most_output bytes to either stream is killed and the test fails, so that a
+// runaway program cannot fill the machine's memory through the tests.
+inline constexpr std::size_t most_output = 8 << 20;
 outcome run(const invocation& what);
 
 // Why a library cannot be preloaded into the programs, or empty when it can:

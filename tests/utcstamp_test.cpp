@@ -82,13 +82,36 @@ TEST(Utcstamp, ListsTheProgramsWhenNoneIsNamed)
 TEST(Utcstamp, ANameItDoesNotKnowIsAnErrorNamingTheKnownOnes)
 {
     SKIP_THROUGH_BUILTINS();
+    std::string escaped_64;
+    for (int i = 0; i < 64; ++i)
+        escaped_64 += "\\x01";
     for (const auto& [name, shown] : std::vector<std::pair<std::string, std::string>>{
              {"datestamp", "datestamp"}, {"Calstamp", "Calstamp"}, {"calstamp\n", "calstamp\\n"},
-             {"", ""}, {"-1", "-1"}}) {
+             {"", ""}, {"-1", "-1"},
+             // First bytes just outside a to z, on either side and far beyond.
+             {"`", "`"}, {"{", "{"}, {"~", "~"}, {"\x7f", "\\x7f"}, {"\xff", "\xff"},
+             // The options are whole words.
+             {"--helpx", "--helpx"}, {"--versionx", "--versionx"}, {"--hel", "--hel"},
+             // Only the first 64 bytes are shown, each escaped in four.
+             {std::string(64, '\x01'), escaped_64}, {std::string(65, '\x01'), escaped_64}}) {
         SCOPED_TRACE(shown);
         const outcome result = run({utcstamp, {name, "-1"}});
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "utcstamp: no program named '" + shown + "'; the programs are " + every_name + "\n");
+        EXPECT_EQ(result.status, 1);
+    }
+}
+
+TEST(Utcstamp, AListThatCannotBeWrittenIsOneError)
+{
+    SKIP_THROUGH_BUILTINS();
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, std::vector<std::string>{}}) {
+        SCOPED_TRACE(args.empty() ? "alone" : args[0]);
+        invocation what{utcstamp, args};
+        what.stdout_to = output_to::full_device;
+        const outcome result = run(what);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "utcstamp: write error: No space left on device\n");
         EXPECT_EQ(result.status, 1);
     }
 }
