@@ -203,7 +203,7 @@ TEST_F(Directory, ListingThatFailsPartWayIsReported)
     if (result.status == 126)
         GTEST_SKIP() << "no /proc/PID/net to list here";
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, error_prefix() + "nameprobe: cannot read the directory: Invalid argument\n");
+    EXPECT_EQ(result.err, error_line("nameprobe", "cannot read the directory: Invalid argument"));
     EXPECT_EQ(result.status, 1);
 }
 

@@ -66,6 +66,9 @@ std::vector<std::string> pinned_clock(sys_seconds at)
 // The line of a script that loads every builtin.
 const std::string load_builtins = "enable -f '" BUILTINS_LIBRARY "' " UTCSTAMP_BUILTIN_NAMES "\n";
 
+// What loads the zsh module from the build, on one line.
+const std::string load_zsh_module = "module_path=('" ZSH_MODULE_DIRECTORY "' $module_path) && zmodload utcstamp";
+
 } // namespace
 
 const std::vector<std::vector<std::string>> time_command_lines = {
@@ -90,15 +93,48 @@ std::optional<std::string> preloading_unavailable()
     return std::nullopt;
 }
 
-bool through_builtins()
+builtin_shell builtins_shell()
 {
     const char* mode = std::getenv("UTCSTAMP_TEST_THROUGH_BUILTINS");
-    return mode != nullptr && std::string(mode) == "1";
+    if (mode == nullptr)
+        return builtin_shell::none;
+    if (std::string(mode) == "zsh")
+        return builtin_shell::zsh;
+    return std::string(mode) == "1" ? builtin_shell::bash : builtin_shell::none;
 }
 
-std::string error_prefix()
+bool through_builtins()
 {
-    return through_builtins() ? "bash: line 1: " : "";
+    return builtins_shell() != builtin_shell::none;
+}
+
+std::string error_line(const std::string& program, const std::string& message)
+{
+    switch (builtins_shell()) {
+    case builtin_shell::bash:
+        return "bash: line 1: " + program + ": " + message + "\n";
+    case builtin_shell::zsh: {
+        // zsh's warnings show a byte above 127 as \M- and the byte below it,
+        // as the C locale has them.
+        std::string shown;
+        for (const char c : message) {
+            auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x80) {
+                shown += "\\M-";
+                byte &= 0x7f;
+                if (byte < 0x20 || byte == 0x7f) {
+                    shown += '^';
+                    byte = byte == 0x7f ? '?' : static_cast<unsigned char>(byte + '@');
+                }
+            }
+            shown += static_cast<char>(byte);
+        }
+        return "zsh:" + program + ":1: " + shown + "\n";
+    }
+    case builtin_shell::none:
+        break;
+    }
+    return program + ": " + message + "\n";
 }
 
 bool emulated()
@@ -125,9 +161,12 @@ outcome run(const invocation& what)
     // A program given by its path runs as itself, never as a builtin.
     const bool builtin = through_builtins() && what.program.find('/') == std::string::npos;
     if (builtin) {
-        // Preloaded into bash, the clock pins the builtins loaded into it.
-        args = {BASH_PROGRAM, "-c", "enable -f '" BUILTINS_LIBRARY "' \"$1\" && \"$@\"", "bash",
-                what.program};
+        // Preloaded into the shell, the clock pins the builtins loaded into it.
+        if (builtins_shell() == builtin_shell::zsh)
+            args = {ZSH_PROGRAM, "-fc", load_zsh_module + " && \"$@\"", "zsh", what.program};
+        else
+            args = {BASH_PROGRAM, "-c", "enable -f '" BUILTINS_LIBRARY "' \"$1\" && \"$@\"", "bash",
+                    what.program};
         args.insert(args.end(), what.args.begin(), what.args.end());
     }
     // The sanitizer builds need their options in every program they run.
@@ -138,12 +177,12 @@ outcome run(const invocation& what)
         const auto clock = pinned_clock(*what.at);
         env.insert(env.end(), clock.begin(), clock.end());
     }
-    // bash takes the clock built for its own C library, which may not be
+    // A shell takes the clock built for its own C library, which may not be
     // the programs'.
-    if (builtin || what.program == BASH_PROGRAM)
+    if (builtin || what.program == BASH_PROGRAM || what.program == ZSH_PROGRAM)
         for (std::string& e : env)
             if (e == std::string("LD_PRELOAD=") + TEST_CLOCK_LIBRARY)
-                e = std::string("LD_PRELOAD=") + BASH_CLOCK_LIBRARY;
+                e = std::string("LD_PRELOAD=") + SHELL_CLOCK_LIBRARY;
     if (emulated()) {
         // The emulator hands each -E entry to the program alone: a preload
         // in its own environment would be loaded into the emulator.
@@ -257,6 +296,28 @@ outcome run_shell(const std::string& script, std::optional<sys_seconds> at,
     return run({BASH_PROGRAM, {"-c", load_builtins + script, "bash"}, at, std::move(env)});
 }
 
+std::optional<std::string> zsh_module_unavailable()
+{
+    if (std::string(ZSH_MODULE_DIRECTORY).empty())
+        return "the zsh module is not built; install zsh, zsh-dev and libcap-dev and configure again";
+    return std::nullopt;
+}
+
+outcome run_zsh(const std::string& script, std::optional<sys_seconds> at, std::vector<std::string> env)
+{
+    return run({ZSH_PROGRAM, {"-fc", load_zsh_module + "\n" + script, "zsh"}, at, std::move(env)});
+}
+
+std::string zsh_program()
+{
+    return ZSH_PROGRAM;
+}
+
+std::string zsh_module_directory()
+{
+    return ZSH_MODULE_DIRECTORY;
+}
+
 std::string bash_program()
 {
     return BASH_PROGRAM;
@@ -295,7 +356,7 @@ void expect_failure(const invocation& what, const std::string& message)
 {
     const outcome result = run(what);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, error_prefix() + what.program + ": " + message + "\n");
+    EXPECT_EQ(result.err, error_line(what.program, message));
     EXPECT_EQ(result.status, 1);
 }
 

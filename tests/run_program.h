@@ -52,13 +52,16 @@ std::optional<std::string> preloading_unavailable();
 // 1970 to past 2106.
 extern const std::vector<std::vector<std::string>> time_command_lines;
 
-// Whether each program runs as its bash builtin instead: set by the
-// environment entry UTCSTAMP_TEST_THROUGH_BUILTINS=1.
+// Whether each program runs as its builtin in a shell instead: set by the
+// environment entry UTCSTAMP_TEST_THROUGH_BUILTINS, 1 for bash, zsh for zsh.
+enum class builtin_shell { none, bash, zsh };
+builtin_shell builtins_shell();
 bool through_builtins();
 
-// What stands before "program: " in an error line: the shell and its line
-// for a builtin.
-std::string error_prefix();
+// The error line that program writes for message, as the shell that runs
+// the builtin shows it (with its name and line number) or as the program
+// itself does.
+std::string error_line(const std::string& program, const std::string& message);
 
 // Why the bash builtins cannot be tested here, or empty when they can.
 std::optional<std::string> builtins_unavailable();
@@ -70,6 +73,17 @@ outcome run_shell(const std::string& script, std::optional<std::chrono::sys_seco
 // The bash that the tests run, and the shared object of the builtins.
 std::string bash_program();
 std::string builtins_library();
+
+// Why the zsh module cannot be tested here, or empty when it can.
+std::optional<std::string> zsh_module_unavailable();
+
+// Runs script in zsh -f with the module loaded, its clock pinned to at.
+outcome run_zsh(const std::string& script, std::optional<std::chrono::sys_seconds> at = {},
+                std::vector<std::string> env = {});
+
+// The zsh that the tests run, and the directory that holds the module.
+std::string zsh_program();
+std::string zsh_module_directory();
 
 // Runs script in an interactive bash, line by line from its standard input,
 // with every builtin loaded and its clock pinned to at: a line that bash

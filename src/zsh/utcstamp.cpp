@@ -1,0 +1,193 @@
+// The utcstamp programs as a zsh module, with a builtin named after each
+// program: zmodload utcstamp.
+//
+// A builtin runs its program's command in the shell's own process with the
+// command's output handed to the shell: the result to the shell's standard
+// output or, after a leading -v NAME, to the parameter NAME, assigned as
+// print -v assigns; errors through zwarnnam. A builtin never puts its zone to
+// UTC (the calendar needs no zone), and changes nothing else in the shell:
+// no parameter or environment entry, signal disposition, locale or
+// directory, and it keeps nothing between calls. zsh never jumps out of a
+// builtin: a failed assignment sets its error flag and returns.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "commands.h"
+#include "nameprobe.h"
+
+// zsh's headers define macros that the C++ library's would trip over: they come last.
+extern "C" {
+#define MODULE
+// zsh's prototypes name parameters "new", which C++ reserves.
+#define new new_
+#include <zsh/zsh.mdh>
+#undef new
+}
+
+namespace {
+
+// Where a call's result goes until the call is over: the text is only kept
+// here, and assigned once the command has returned.
+struct held_result {
+    char text[1024];
+    bool held;
+};
+held_result* result_holder = nullptr;
+
+int message_to_shell(const dates::tool& self, const char* text, std::size_t size)
+{
+    std::fwrite(text, 1, size, stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    const int error = errno;
+    std::clearerr(stdout);
+    return dates::fail(self, "write error: %s", std::strerror(error));
+}
+
+int result_to_shell(const dates::tool& self, const char* text, std::size_t size)
+{
+    if (result_holder == nullptr)
+        return message_to_shell(self, text, size);
+    if (size >= sizeof result_holder->text)
+        return dates::fail(self, "result does not fit the output buffer");
+    std::memcpy(result_holder->text, text, size);
+    result_holder->text[size] = '\0';
+    result_holder->held = true;
+    return 0;
+}
+
+// zsh's strings are metafied (a few byte values escaped); its warning
+// function reads them so, and shows what the terminal could not.
+void error_to_shell(const dates::tool& self, const char* text)
+{
+    zwarnnam(self.name, "%s", metafy(const_cast<char*>(text), -1, META_USEHEAP));
+}
+
+constexpr dates::destination shell_output{result_to_shell, message_to_shell, error_to_shell};
+
+bool is_option(const char* word, const char* option)
+{
+    return std::strcmp(word, option) == 0;
+}
+
+struct command {
+    int (*run)(int argc, char** argv);
+    bool takes_variable;
+};
+
+#define UTCSTAMP_ZSH_COMMAND(name) {name##_command, true},
+constexpr command commands[] = {
+    UTCSTAMP_TIME_COMMANDS(UTCSTAMP_ZSH_COMMAND)
+    {nameprobe_command, false},
+};
+#undef UTCSTAMP_ZSH_COMMAND
+
+// Each builtin's index in commands, which zsh hands back to it.
+enum : int {
+#define UTCSTAMP_ZSH_INDEX(name) name##_index,
+    UTCSTAMP_TIME_COMMANDS(UTCSTAMP_ZSH_INDEX)
+#undef UTCSTAMP_ZSH_INDEX
+    nameprobe_index,
+};
+
+// One builtin: which is the index of its command. Only a first word that
+// begins with -v starts options (-1 and --3 are offsets, as for the
+// program): -v NAME or -vNAME, several of them (the last wins), then "--" or
+// "-", which end them as they end a zsh builtin's options.
+int run_builtin(char* name, char** args, Options, int which)
+{
+    const command& c = commands[which];
+    char* variable = nullptr;
+    if (c.takes_variable) {
+        while (*args != nullptr && std::strncmp(*args, "-v", 2) == 0) {
+            char* text = *args + 2;
+            if (*text == '\0') {
+                if (args[1] == nullptr) {
+                    zwarnnam(name, "argument expected: -v");
+                    return 1;
+                }
+                text = *++args;
+            }
+            variable = text;
+            ++args;
+        }
+        if (variable != nullptr && *args != nullptr && (is_option(*args, "--") || is_option(*args, "-")))
+            ++args;
+    }
+    // The command's arguments as a program's: its name first, and each as
+    // the bytes it was given, not zsh's metafied form.
+    int argc = 1;
+    for (; args[argc - 1] != nullptr; ++argc)
+        unmetafy(args[argc - 1], nullptr);
+    char** argv = static_cast<char**>(zhalloc(sizeof(char*) * static_cast<std::size_t>(argc + 1)));
+    argv[0] = name;
+    std::memcpy(argv + 1, args, sizeof(char*) * static_cast<std::size_t>(argc));
+    held_result result;
+    result.held = false;
+    result_holder = variable != nullptr ? &result : nullptr;
+    dates::send_output_to(&shell_output);
+    const int status = c.run(argc, argv);
+    dates::send_output_to(nullptr);
+    result_holder = nullptr;
+    // As print -v: zsh reports a name it cannot assign, and stops the
+    // command line; the builtin's own status stays.
+    if (result.held && status == 0)
+        setsparam(variable, ztrdup_metafy(result.text));
+    return status;
+}
+
+int run_builtin(char* name, char** args, Options, int which);
+
+// No option letters: the builtin reads its own, as only a leading -v is one.
+#define UTCSTAMP_ZSH_BUILTIN(name)                                                          \
+    {{nullptr, const_cast<char*>(#name), 0}, run_builtin, 0, -1, name##_index, nullptr, nullptr},
+struct builtin builtins[] = {
+    UTCSTAMP_TIME_COMMANDS(UTCSTAMP_ZSH_BUILTIN)
+    UTCSTAMP_ZSH_BUILTIN(nameprobe)
+};
+#undef UTCSTAMP_ZSH_BUILTIN
+static_assert(std::size(builtins) == std::size(commands), "a builtin for every command");
+
+struct features module_features = {
+    builtins, static_cast<int>(std::size(builtins)), nullptr, 0, nullptr, 0, nullptr, 0, 0,
+};
+
+} // namespace
+
+// The entry points that zmodload looks up by name.
+extern "C" {
+
+int setup_(Module)
+{
+    return 0;
+}
+
+int features_(Module m, char*** features)
+{
+    *features = featuresarray(m, &module_features);
+    return 0;
+}
+
+int enables_(Module m, int** enables)
+{
+    return handlefeatures(m, &module_features, enables);
+}
+
+int boot_(Module)
+{
+    return 0;
+}
+
+int cleanup_(Module m)
+{
+    return setfeatureenables(m, &module_features, nullptr);
+}
+
+int finish_(Module)
+{
+    return 0;
+}
+
+}
