@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks that every program, the
-# bash builtins, the gzip-compressed manual pages, the licence and the
+# bash builtins, the zsh module, the gzip-compressed manual pages, the licence and the
 # changelog are there, that the programs run from it needing no library but
 # the C library, and that man finds the pages.
 #   tests/install_test.sh BUILD VERSION
@@ -38,9 +38,16 @@ if [ -e "$build/lib/utcstamp" ]; then
         || fail "the installed bash builtins do not load"
     [ "$out" = "$("$prefix/bin/calstamp" 0)" ] || fail "the installed calstamp builtin said '$out'"
 fi
+if [ -e "$build/lib/zsh/utcstamp.so" ]; then
+    zsh_dir=$(sed -n 's/^UTCSTAMP_ZSH_MODULE_DIR:STRING=//p' "$build/CMakeCache.txt")
+    [ -f "$prefix/$zsh_dir/utcstamp.so" ] || fail "the zsh module is not installed in $zsh_dir"
+    out=$(zsh -fc 'module_path=("$1" $module_path); zmodload utcstamp && calstamp -v y 0 && print -r -- $y' \
+        zsh "$prefix/$zsh_dir") || fail "the installed zsh module does not load"
+    [ "$out" = "$("$prefix/bin/calstamp" 0)" ] || fail "the installed calstamp builtin of zsh said '$out'"
+fi
 # At run time the programs and the builtins need the C library alone (glibc's
 # or musl's, and in a sanitizer build the sanitizers' own libraries).
-for file in "$prefix"/bin/utcstamp "$prefix"/lib/bash/utcstamp; do
+for file in "$prefix"/bin/utcstamp "$prefix"/lib/bash/utcstamp "$prefix/${zsh_dir:-none}/utcstamp.so"; do
     [ -e "$file" ] || continue
     needed=$(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' \
         | grep -Ev '^(libc\.so\.6|libc\.so|libasan\.so\.[0-9]+|libubsan\.so\.[0-9]+)$' || true)

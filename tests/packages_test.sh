@@ -93,6 +93,10 @@ grep -q "^/usr/share/man/man1/calstamp.1.gz$" "$work/rpm.files" || fail "the .rp
 if [ -e "$build/lib/utcstamp" ]; then
     grep -q "^/usr/lib/bash/utcstamp$" "$work/deb.files" || fail "the .deb holds no bash builtins"
 fi
+zsh_dir=$(sed -n 's/^UTCSTAMP_ZSH_MODULE_DIR:STRING=//p' "$build/CMakeCache.txt")
+if [ -e "$build/lib/zsh/utcstamp.so" ]; then
+    grep -qx "/usr/$zsh_dir/utcstamp.so" "$work/deb.files" || fail "the .deb holds no zsh module"
+fi
 
 # The licence and the changelog in each package's own form. The .deb's
 # copyright file holds the licence's text, indented, after "License: Expat".
@@ -139,6 +143,10 @@ if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
     if [ -e "$build/lib/utcstamp" ]; then
         [ "$(bash -c 'enable -f utcstamp calstamp && calstamp -v y 0 && echo "$y"')" = "$(/usr/bin/calstamp)" ] \
             || fail "bash does not find the installed builtins on its default path"
+    fi
+    if [ -e "$build/lib/zsh/utcstamp.so" ]; then
+        [ "$(zsh -fc 'zmodload utcstamp && calstamp -v y 0 && print -r -- $y')" = "$(/usr/bin/calstamp)" ] \
+            || fail "zsh does not find the installed module on its module path"
     fi
     # A minimised system may tell dpkg to leave manual pages out.
     if ! grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/*; then

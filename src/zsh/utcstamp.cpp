@@ -140,9 +140,11 @@ int run_builtin(char* name, char** args, Options, int which)
 
 int run_builtin(char* name, char** args, Options, int which);
 
-// No option letters: the builtin reads its own, as only a leading -v is one.
+// The builtin reads its own options, as only a leading -v is one, and zsh
+// hands it every word, a leading "--" too.
 #define UTCSTAMP_ZSH_BUILTIN(name)                                                          \
-    {{nullptr, const_cast<char*>(#name), 0}, run_builtin, 0, -1, name##_index, nullptr, nullptr},
+    {{nullptr, const_cast<char*>(#name), BINF_HANDLES_OPTS}, run_builtin, 0, -1, name##_index, \
+     nullptr, nullptr},
 struct builtin builtins[] = {
     UTCSTAMP_TIME_COMMANDS(UTCSTAMP_ZSH_BUILTIN)
     UTCSTAMP_ZSH_BUILTIN(nameprobe)
