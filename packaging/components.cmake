@@ -1,5 +1,38 @@
 # Read by cpack once for each package format: each takes the programs and
 # its own form of the licence and the changelog.
+
+# The time that every package records for its files and itself, so that two
+# builds of one commit give the same bytes: SOURCE_DATE_EPOCH when the
+# builder sets it; else, in a git checkout, the time of the commit; else
+# midnight UTC of the newest release's date in CHANGELOG.md. rpmbuild, which
+# cpack runs, reads it too.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(source_date "")
+  find_program(UTCSTAMP_GIT git)
+  if(UTCSTAMP_GIT AND EXISTS ${CPACK_UTCSTAMP_SOURCE_DIR}/.git)
+    execute_process(COMMAND ${UTCSTAMP_GIT} log -1 --format=%ct
+      WORKING_DIRECTORY ${CPACK_UTCSTAMP_SOURCE_DIR}
+      OUTPUT_VARIABLE source_date OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  if(NOT source_date MATCHES "^[0-9]+$")
+    file(STRINGS ${CPACK_UTCSTAMP_SOURCE_DIR}/CHANGELOG.md releases
+      REGEX "^## [^ ]+ \\([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]\\)$")
+    list(GET releases 0 newest)
+    string(REGEX MATCH "([0-9]+)-([0-9]+)-([0-9]+)" date "${newest}")
+    # Days from the civil date (the proleptic Gregorian calendar), as
+    # days_from_civil counts them.
+    math(EXPR y "${CMAKE_MATCH_1} - (${CMAKE_MATCH_2} <= 2)")
+    math(EXPR m "${CMAKE_MATCH_2}")
+    math(EXPR d "${CMAKE_MATCH_3}")
+    math(EXPR era "${y} / 400")
+    math(EXPR yoe "${y} - ${era} * 400")
+    math(EXPR mp "(${m} + 9) % 12")
+    math(EXPR doy "(153 * ${mp} + 2) / 5 + ${d} - 1")
+    math(EXPR doe "${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + ${doy}")
+    math(EXPR source_date "(${era} * 146097 + ${doe} - 719468) * 86400")
+  endif()
+  set(ENV{SOURCE_DATE_EPOCH} ${source_date})
+endif()
 if(CPACK_GENERATOR STREQUAL "DEB")
   set(CPACK_COMPONENTS_ALL programs deb)
   # The description as written: cpack hands the .deb the one it read from the

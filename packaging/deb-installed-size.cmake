@@ -1,6 +1,9 @@
 # Run by cpack after it makes the packages: gives the .deb the Installed-Size
 # that its files take. cpack counts each symbolic link as the size of the file
 # it leads to, and so counts the one program once for each of its links.
+# The control archive is made again as cpack made it, reproducibly: its
+# members' times, owners and modes, and its gzip header, are the same in
+# every build of one commit.
 foreach(package ${CPACK_PACKAGE_FILES})
   if(NOT package MATCHES "\\.deb$")
     continue()
@@ -31,10 +34,14 @@ foreach(package ${CPACK_PACKAGE_FILES})
   string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${kib}\n" control "${control}")
   file(WRITE ${work}/control/control "${control}")
   file(GLOB members RELATIVE ${work}/control ${work}/control/*)
-  execute_process(COMMAND tar -czf ../control.tar.gz --owner=0 --group=0 --numeric-owner ${members}
+  execute_process(COMMAND tar -cf - --owner=0 --group=0 --numeric-owner --mode=u+rw,go=rX
+                          --mtime=@$ENV{SOURCE_DATE_EPOCH} ${members}
+                  COMMAND gzip -9n
+                  OUTPUT_FILE ../control.tar.gz
                   WORKING_DIRECTORY ${work}/control COMMAND_ERROR_IS_FATAL ANY)
-  # Replaced in place, the member keeps its position after debian-binary.
-  execute_process(COMMAND ar r ${package} control.tar.gz WORKING_DIRECTORY ${work}
+  # Replaced in place, the member keeps its position after debian-binary;
+  # D: with no time, owner or mode of its own.
+  execute_process(COMMAND ar rD ${package} control.tar.gz WORKING_DIRECTORY ${work}
                   COMMAND_ERROR_IS_FATAL ANY)
   file(REMOVE_RECURSE ${work})
 endforeach()

@@ -93,10 +93,13 @@ int list_programs()
 {
     int status = dates::write_message(self, "Usage: utcstamp program [argument...]\n"
                                             "Runs the program named; each is also a link to utcstamp.\n\n");
-    for (const command& c : commands)
-        if (status == 0)
-            status = dates::write_message(self, "  %s %s\n      %s\n", c.name,
-                                          c.tool->synopsis, c.tool->purpose);
+    for (const command& c : commands) {
+        if (status != 0)
+            break;
+        char purpose[512];
+        dates::wrap_text(c.tool->purpose, 6, purpose, sizeof purpose);
+        status = dates::write_message(self, "  %s %s\n      %s\n", c.name, c.tool->synopsis, purpose);
+    }
     return status;
 }
 

@@ -12,6 +12,23 @@ const char* const time_programs[] = {
     "minutetag", "secondtag", "ordhourstamp", "ordtag", "epochfloor", "epochof", "rangeoffset",
 };
 
+// help with the lines of its purpose joined again, after checking that
+// every line fits 80 columns.
+std::string unwrapped(const std::string& help)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = help.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(help.substr(at, end - at));
+    for (const std::string& line : lines)
+        EXPECT_LE(line.size(), 80u) << line;
+    if (lines.size() < 3)
+        return help;
+    std::string purpose = lines[1];
+    for (std::size_t i = 2; i + 1 < lines.size(); ++i)
+        purpose += " " + lines[i];
+    return lines.front() + "\n" + purpose + "\n" + lines.back() + "\n";
+}
+
 } // namespace
 
 TEST(Options, EveryTimeProgramAnswersHelpAndVersion)
@@ -47,7 +64,7 @@ TEST(Options, HelpIsTheUsageLineThePurposeAndThePage)
     for (const auto& [program, text] : texts) {
         SCOPED_TRACE(program);
         const outcome help = run({program, {"--help"}});
-        EXPECT_EQ(help.out, "Usage: " + program + " " + text + "\nSee " + program + "(1).\n");
+        EXPECT_EQ(unwrapped(help.out), "Usage: " + program + " " + text + "\nSee " + program + "(1).\n");
         EXPECT_EQ(help.err, "");
         EXPECT_EQ(help.status, 0);
     }

@@ -70,6 +70,13 @@ TEST(Utcstamp, ListsTheProgramsWhenNoneIsNamed)
         if (help.out[at + 3] != ' ')
             listed += (listed.empty() ? "" : ", ") + help.out.substr(at + 3, help.out.find(' ', at + 3) - at - 3);
     EXPECT_EQ(listed, every_name);
+    // Every line fits 80 columns; a purpose goes on under its indent.
+    for (std::size_t at = 0, end; (end = help.out.find('\n', at)) != std::string::npos; at = end + 1)
+        EXPECT_LE(end - at, 80u) << help.out.substr(at, end - at);
+    EXPECT_NE(help.out.find("\n  dottag [offset-hours]\n"
+                            "      Print the UTC month, day, year and hour offset-hours from this hour as\n"
+                            "      MM.DD.YY.HH. (YY: the year minus 2000), with no line end.\n"),
+              std::string::npos) << help.out;
     // Alone it is a usage error: the same list, with status 1.
     const outcome alone = run({utcstamp});
     EXPECT_EQ(alone.out, help.out);

@@ -200,6 +200,39 @@ int report(const tool& self, fault why)
     return out_of_range(self);
 }
 
+void wrap_text(const char* text, std::size_t indent, char* out, std::size_t size)
+{
+    constexpr std::size_t columns = 80;
+    if (size == 0)
+        return;
+    std::size_t length = 0;
+    const auto put = [&](char c) {
+        if (length + 1 < size)
+            out[length++] = c;
+    };
+    std::size_t column = indent;
+    for (const char* word = text; *word != '\0';) {
+        std::size_t n = 0;
+        while (word[n] != '\0' && word[n] != ' ')
+            ++n;
+        if (column > indent && column + 1 + n > columns) {
+            put('\n');
+            for (std::size_t i = 0; i < indent; ++i)
+                put(' ');
+            column = indent;
+        } else if (column > indent) {
+            put(' ');
+            ++column;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            put(word[i]);
+        column += n;
+        for (word += n; *word == ' '; ++word) {
+        }
+    }
+    out[length] = '\0';
+}
+
 void show_argument(const char* arg, char (&out)[shown_argument_size])
 {
     constexpr char hex[] = "0123456789abcdef";

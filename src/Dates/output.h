@@ -183,6 +183,11 @@ int out_of_range(const tool& self, const char* what = "result");
 // Reports why a calculation gave no result; returns the exit status 1.
 int report(const tool& self, fault why);
 
+// text with its blanks broken into lines of at most 80 columns where a word
+// would pass the 80th, each line after the first indented by indent blanks
+// (the first begins indent columns in). Cut short to fit out.
+void wrap_text(const char* text, std::size_t indent, char* out, std::size_t size);
+
 // Up to the first 64 bytes of arg, with every control character written as
 // an escape (\n, \t, \x01), so that a message quoting it stays one line.
 inline constexpr std::size_t shown_argument_size = 4 * 64 + 1;

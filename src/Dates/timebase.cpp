@@ -78,9 +78,12 @@ std::optional<int> answer_option(const tool& self, int argc, char** argv)
 {
     if (argc < 2)
         return std::nullopt;
-    if (std::strcmp(argv[1], "--help") == 0)
+    if (std::strcmp(argv[1], "--help") == 0) {
+        char purpose[512];
+        wrap_text(self.purpose, 0, purpose, sizeof purpose);
         return write_message(self, "Usage: %s %s\n%s\nSee %s(1).\n",
-                            self.name, self.synopsis, self.purpose, self.name);
+                            self.name, self.synopsis, purpose, self.name);
+    }
     if (std::strcmp(argv[1], "--version") == 0)
         return write_message(self, "%s (utcstamp) %s\n", self.name, UTCSTAMP_VERSION);
     return std::nullopt;
