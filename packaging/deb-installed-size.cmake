@@ -1,9 +1,9 @@
 # Run by cpack after it makes the packages: gives the .deb the Installed-Size
 # that its files take. cpack counts each symbolic link as the size of the file
 # it leads to, and so counts the one program once for each of its links.
-# The control archive is made again as cpack made it, reproducibly: its
-# members' times, owners and modes, and its gzip header, are the same in
-# every build of one commit.
+# The package is made again as cpack made it, reproducibly: the times,
+# owners and modes of its members and of the control archive's, and the
+# control archive's gzip header, are the same in every build of one commit.
 foreach(package ${CPACK_PACKAGE_FILES})
   if(NOT package MATCHES "\\.deb$")
     continue()
@@ -26,7 +26,7 @@ foreach(package ${CPACK_PACKAGE_FILES})
     string(REGEX MATCH "[0-9]+$" size "${file}")
     math(EXPR kib "${kib} + (${size} + 1023) / 1024")
   endforeach()
-  execute_process(COMMAND ar x ${package} control.tar.gz WORKING_DIRECTORY ${work}
+  execute_process(COMMAND ar x ${package} WORKING_DIRECTORY ${work}
                   COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND tar -xzf ../control.tar.gz WORKING_DIRECTORY ${work}/control
                   COMMAND_ERROR_IS_FATAL ANY)
@@ -39,9 +39,10 @@ foreach(package ${CPACK_PACKAGE_FILES})
                   COMMAND gzip -9n
                   OUTPUT_FILE ../control.tar.gz
                   WORKING_DIRECTORY ${work}/control COMMAND_ERROR_IS_FATAL ANY)
-  # Replaced in place, the member keeps its position after debian-binary;
-  # D: with no time, owner or mode of its own.
-  execute_process(COMMAND ar rD ${package} control.tar.gz WORKING_DIRECTORY ${work}
-                  COMMAND_ERROR_IS_FATAL ANY)
+  # The archive made again in dpkg's order, D: its members with no time,
+  # owner or mode of their own (cpack gives them the build's umask).
+  file(REMOVE ${package})
+  execute_process(COMMAND ar rcD ${package} debian-binary control.tar.gz data.tar.gz
+                  WORKING_DIRECTORY ${work} COMMAND_ERROR_IS_FATAL ANY)
   file(REMOVE_RECURSE ${work})
 endforeach()
