@@ -21,9 +21,16 @@
 extern "C" {
 #define MODULE
 // zsh's prototypes name parameters "new", which C++ reserves.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wkeyword-macro"
+#endif
 #define new new_
 #include <zsh/zsh.mdh>
 #undef new
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 }
 
 namespace {
