@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 using namespace testing_support;
 
@@ -19,25 +18,6 @@ const auto mid_june = utc(2026, 6, 15, 10, 5, 3);
         if (const auto why = builtins_unavailable())                                 \
             GTEST_SKIP() << *why;                                                    \
     } while (0)
-
-// The lines of path from the first that begins with first up to the first
-// that begins with end, that one left out.
-std::vector<std::string> lines_of(const std::string& path, const std::string& first,
-                                  const std::string& end)
-{
-    std::ifstream file(path);
-    std::vector<std::string> lines;
-    bool inside = false;
-    for (std::string line; std::getline(file, line);) {
-        if (!inside && line.rfind(first, 0) == 0)
-            inside = true;
-        else if (inside && line.rfind(end, 0) == 0)
-            break;
-        if (inside)
-            lines.push_back(line);
-    }
-    return lines;
-}
 
 // Runs script in a bash that has nothing loaded, where enable -f finds the
 // builtins by name, as it does once they are installed.
@@ -270,17 +250,7 @@ TEST(Builtins, TheReadmesExampleRunsAsWritten)
         script += line + "\n";
     script += "declare -p day\n";
     const outcome result = run_as_a_user_would(script, utc(2026, 12, 16, 22, 17, 51));
-    std::string expected;
-    for (int h = 0; h < 24; ++h) {
-        const auto hour = utc(2026, 12, 16, 22) - std::chrono::hours{h};
-        const auto day = std::chrono::floor<std::chrono::days>(hour);
-        const std::chrono::year_month_day date{day};
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "/data/in/%d%02u%02u%02d\n", static_cast<int>(date.year()),
-                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                      static_cast<int>((hour - day) / std::chrono::hours{1}));
-        expected += stamp;
-    }
+    const std::string expected = hour_lines("/data/in/", utc(2026, 12, 16, 22), 24);
     EXPECT_EQ(result.out, expected + "declare -- day=\"20261215\"\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
@@ -291,13 +261,10 @@ TEST(Builtins, TheManualsExampleRunsAsWrittenAndPrintsWhatItShows)
     REQUIRE_BUILTINS();
     // From the page's first use of a builtin to the end of its example: "$ "
     // lines are commands, the rest what they print.
-    const auto block = lines_of(UTCSTAMP_SOURCE_DIR "/man/utcstamp.7", "$ enable -f utcstamp", ".Ed");
-    ASSERT_FALSE(block.empty());
-    std::string script, expected;
-    for (const std::string& line : block)
-        (line.rfind("$ ", 0) == 0 ? script += line.substr(2) : expected += line) += "\n";
-    const outcome result = run_as_a_user_would(script, utc(2026, 12, 16, 22, 17, 51));
-    EXPECT_EQ(result.out, expected);
+    const auto session = transcript_of(UTCSTAMP_SOURCE_DIR "/man/utcstamp.7", "$ enable -f utcstamp", "$ ");
+    ASSERT_FALSE(session.script.empty());
+    const outcome result = run_as_a_user_would(session.script, utc(2026, 12, 16, 22, 17, 51));
+    EXPECT_EQ(result.out, session.expected);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <grp.h>
 #include <poll.h>
 #include <stdexcept>
@@ -83,6 +84,50 @@ std::string program_path(const std::string& name)
     if (name.find('/') != std::string::npos)
         return name;
     return std::string(UTCSTAMP_BIN_DIR) + "/" + name;
+}
+
+// The lines of path from the first that begins with first up to the first
+// that begins with end, that one left out.
+std::vector<std::string> lines_of(const std::string& path, const std::string& first,
+                                  const std::string& end)
+{
+    std::ifstream file(path);
+    std::vector<std::string> lines;
+    bool inside = false;
+    for (std::string line; std::getline(file, line);) {
+        if (!inside && line.rfind(first, 0) == 0)
+            inside = true;
+        else if (inside && line.rfind(end, 0) == 0)
+            break;
+        if (inside)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+transcript transcript_of(const std::string& page, const std::string& first, const std::string& prompt)
+{
+    transcript session;
+    for (const std::string& line : lines_of(page, first, ".Ed"))
+        (line.rfind(prompt, 0) == 0 ? session.script += line.substr(prompt.size()) : session.expected += line)
+            += "\n";
+    return session;
+}
+
+std::string hour_lines(const std::string& prefix, sys_seconds hour, int count)
+{
+    std::string lines;
+    for (int h = 0; h < count; ++h) {
+        const auto at = hour - hours{h};
+        const auto day = floor<days>(at);
+        const year_month_day date{day};
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%d%02u%02u%02d\n", static_cast<int>(date.year()),
+                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                      static_cast<int>((at - day) / hours{1}));
+        lines += prefix + stamp;
+    }
+    return lines;
 }
 
 std::optional<std::string> preloading_unavailable()

@@ -99,6 +99,24 @@ std::vector<std::string> failing_clock();
 
 std::string program_path(const std::string& name);
 
+// The lines of path from the first that begins with first up to the first
+// that begins with end, that one left out.
+std::vector<std::string> lines_of(const std::string& path, const std::string& first,
+                                  const std::string& end);
+
+// An example of a manual page as a shell session: from the line that begins
+// with first to the end of the display, lines that begin with prompt are the
+// commands of the script, the others what they print.
+struct transcript {
+    std::string script;
+    std::string expected;
+};
+transcript transcript_of(const std::string& page, const std::string& first, const std::string& prompt);
+
+// count lines of prefix and an hour's YYYYMMDDHH, from hour back an hour a
+// line, as a loop over hourstamp -0 to -(count - 1) prints them.
+std::string hour_lines(const std::string& prefix, std::chrono::sys_seconds hour, int count);
+
 // The instant of a UTC calendar date and time.
 std::chrono::sys_seconds utc(int y, unsigned m, unsigned d, int hh = 0, int mm = 0, int ss = 0);
 

@@ -23,25 +23,6 @@ const auto mid_june = utc(2026, 6, 15, 10, 5, 3);
             GTEST_SKIP() << "run once, not again for each shell's builtins";         \
     } while (0)
 
-// The lines of path from the first that begins with first up to the first
-// that begins with end, that one left out.
-std::vector<std::string> lines_of(const std::string& path, const std::string& first,
-                                  const std::string& end)
-{
-    std::ifstream file(path);
-    std::vector<std::string> lines;
-    bool inside = false;
-    for (std::string line; std::getline(file, line);) {
-        if (!inside && line.rfind(first, 0) == 0)
-            inside = true;
-        else if (inside && line.rfind(end, 0) == 0)
-            break;
-        if (inside)
-            lines.push_back(line);
-    }
-    return lines;
-}
-
 std::string replaced(std::string text, const std::string& from, const std::string& to)
 {
     for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
@@ -205,17 +186,7 @@ TEST(ZshModule, TheReadmesExampleRunsAsWritten)
         script += line + "\n";
     script += "typeset -p day seen\n";
     const outcome result = run_zsh(script, utc(2026, 12, 16, 22, 17, 51));
-    std::string expected;
-    for (int h = 0; h < 24; ++h) {
-        const auto hour = utc(2026, 12, 16, 22) - std::chrono::hours{h};
-        const auto day = std::chrono::floor<std::chrono::days>(hour);
-        const std::chrono::year_month_day date{day};
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "/data/in/%d%02u%02u%02d\n", static_cast<int>(date.year()),
-                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                      static_cast<int>((hour - day) / std::chrono::hours{1}));
-        expected += stamp;
-    }
+    const std::string expected = hour_lines("/data/in/", utc(2026, 12, 16, 22), 24);
     EXPECT_EQ(result.out, expected + "typeset day=20261215\ntypeset -A seen=( [now]=2026121622 )\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
@@ -225,12 +196,9 @@ TEST(ZshModule, TheManualsExampleRunsAsWrittenAndPrintsWhatItShows)
 {
     REQUIRE_ZSH_MODULE();
     // "% " lines are commands, the rest what they print.
-    const auto block = lines_of(UTCSTAMP_SOURCE_DIR "/man/utcstamp.7", "% zmodload utcstamp", ".Ed");
-    ASSERT_FALSE(block.empty());
-    std::string script, expected;
-    for (const std::string& line : block)
-        (line.rfind("% ", 0) == 0 ? script += line.substr(2) : expected += line) += "\n";
-    const outcome result = run_zsh(script, utc(2026, 12, 16, 22, 17, 51));
-    EXPECT_EQ(result.out, expected);
+    const auto session = transcript_of(UTCSTAMP_SOURCE_DIR "/man/utcstamp.7", "% zmodload utcstamp", "% ");
+    ASSERT_FALSE(session.script.empty());
+    const outcome result = run_zsh(session.script, utc(2026, 12, 16, 22, 17, 51));
+    EXPECT_EQ(result.out, session.expected);
     EXPECT_EQ(result.err, "");
 }

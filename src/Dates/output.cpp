@@ -74,6 +74,16 @@ void send_output_to(const destination* where)
     output = where != nullptr ? where : &process_output;
 }
 
+int hold_result(held_result& holder, const tool& self, const char* text, std::size_t size)
+{
+    if (size >= sizeof holder.text)
+        return fail(self, "result does not fit the output buffer");
+    std::memcpy(holder.text, text, size);
+    holder.text[size] = '\0';
+    holder.held = true;
+    return 0;
+}
+
 int fail_args(const tool& self, const char* layout, const format_arg* args)
 {
     char message[480];

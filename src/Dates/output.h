@@ -41,6 +41,17 @@ struct destination {
 // Sends all output to where, or back to the process's own with nullptr.
 void send_output_to(const destination* where);
 
+// A result that a shell builtin keeps until its command is over, to assign it
+// then (-v NAME).
+struct held_result {
+    char text[1024];
+    bool held;
+};
+
+// Keeps the result in holder. Returns the exit status: 0, or 1 after
+// reporting a result too long to keep.
+int hold_result(held_result& holder, const tool& self, const char* text, std::size_t size);
+
 // The untyped engines behind the templates below; args ends with an end entry.
 int fail_args(const tool& self, const char* layout, const format_arg* args);
 int write_result_args(const tool& self, const char* layout, const format_arg* args);

@@ -25,13 +25,8 @@ extern "C" {
 
 namespace {
 
-// Where a call's result goes until the call is over: the text is only kept
-// here, and assigned once nothing of the call is left to clean up.
-struct held_result {
-    char text[1024];
-    bool held;
-};
-held_result* result_holder = nullptr;
+// Where a call's result is kept until the call is over, when -v asks for it.
+dates::held_result* result_holder = nullptr;
 
 int message_to_shell(const dates::tool&, const char* text, std::size_t size)
 {
@@ -43,12 +38,7 @@ int result_to_shell(const dates::tool& self, const char* text, std::size_t size)
 {
     if (result_holder == nullptr)
         return message_to_shell(self, text, size);
-    if (size >= sizeof result_holder->text)
-        return dates::fail(self, "result does not fit the output buffer");
-    std::memcpy(result_holder->text, text, size);
-    result_holder->text[size] = '\0';
-    result_holder->held = true;
-    return EXECUTION_SUCCESS;
+    return dates::hold_result(*result_holder, self, text, size);
 }
 
 void error_to_shell(const dates::tool&, const char* text)
@@ -122,7 +112,7 @@ int run(int (*command)(int, char**), const char* name, WORD_LIST* words, bool ta
         if (const int status = read_options(&words, &variable, &bind_flags))
             return status;
     }
-    held_result result;
+    dates::held_result result;
     result.held = false;
     int argc = 0;
     char** argv = strvec_from_word_list(words, 0, 1, &argc);

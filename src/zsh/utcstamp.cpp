@@ -35,13 +35,8 @@ extern "C" {
 
 namespace {
 
-// Where a call's result goes until the call is over: the text is only kept
-// here, and assigned once the command has returned.
-struct held_result {
-    char text[1024];
-    bool held;
-};
-held_result* result_holder = nullptr;
+// Where a call's result is kept until the call is over, when -v asks for it.
+dates::held_result* result_holder = nullptr;
 
 int message_to_shell(const dates::tool& self, const char* text, std::size_t size)
 {
@@ -57,12 +52,7 @@ int result_to_shell(const dates::tool& self, const char* text, std::size_t size)
 {
     if (result_holder == nullptr)
         return message_to_shell(self, text, size);
-    if (size >= sizeof result_holder->text)
-        return dates::fail(self, "result does not fit the output buffer");
-    std::memcpy(result_holder->text, text, size);
-    result_holder->text[size] = '\0';
-    result_holder->held = true;
-    return 0;
+    return dates::hold_result(*result_holder, self, text, size);
 }
 
 // zsh's strings are metafied (a few byte values escaped); its warning
@@ -131,7 +121,7 @@ int run_builtin(char* name, char** args, Options, int which)
     char** argv = static_cast<char**>(zhalloc(sizeof(char*) * static_cast<std::size_t>(argc + 1)));
     argv[0] = name;
     std::memcpy(argv + 1, args, sizeof(char*) * static_cast<std::size_t>(argc));
-    held_result result;
+    dates::held_result result;
     result.held = false;
     result_holder = variable != nullptr ? &result : nullptr;
     dates::send_output_to(&shell_output);
