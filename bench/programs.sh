@@ -8,6 +8,17 @@ bench_programs=(
     "nameprobe zzz-not-there"
 )
 
+# A link named after each program in the directory $2, to the program $1:
+# the benchmarks start each program by a short name, as a script's PATH does.
+link_programs() {
+    local entry words
+    mkdir -p "$2"
+    for entry in "${bench_programs[@]}"; do
+        read -r -a words <<<"$entry"
+        ln -s "$1" "$2/${words[0]}"
+    done
+}
+
 # floor.c built statically into $1, against glibc or, with "musl" as $2,
 # against musl.
 build_floor() {
