@@ -8,14 +8,7 @@
 // to UTC (the calendar needs no zone), and changes nothing else in the shell:
 // no environment entry, signal disposition, locale or directory, and it keeps
 // nothing between calls.
-extern "C" {
-#include "config.h"
-#include "builtins.h"
-#include "shell.h"
-#include "common.h"
-#include "xmalloc.h"
-#include "arrayfunc.h"
-}
+#include "bash_headers.h"
 
 #include <cstdio>
 #include <cstring>

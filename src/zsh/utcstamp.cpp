@@ -16,22 +16,8 @@
 
 #include "commands.h"
 #include "nameprobe.h"
-
-// zsh's headers define macros that the C++ library's would trip over: they come last.
-extern "C" {
-#define MODULE
-// zsh's prototypes name parameters "new", which C++ reserves.
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wkeyword-macro"
-#endif
-#define new new_
-#include <zsh/zsh.mdh>
-#undef new
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
-}
+// Last: zsh's macros would trip the C++ library's headers.
+#include "zsh_headers.h"
 
 namespace {
 
