@@ -63,9 +63,9 @@ License: Expat
 ${text}")
 endfunction()
 
-# The day of the week, Sun to Sat, of a date in the proleptic Gregorian
-# calendar (years from 1).
-function(weekday_name year month day var)
+# The number of a date in the proleptic Gregorian calendar (years from 1),
+# counting 1 March of the year 0 as day 1: 1 January 1970 is day 719469.
+function(civil_day_number year month day var)
   if(month GREATER 2)
     math(EXPR m "${month} - 3")
     set(y ${year})
@@ -74,6 +74,13 @@ function(weekday_name year month day var)
     math(EXPR y "${year} - 1")
   endif()
   math(EXPR days "${y} * 365 + ${y} / 4 - ${y} / 100 + ${y} / 400 + (153 * ${m} + 2) / 5 + ${day}")
+  set(${var} ${days} PARENT_SCOPE)
+endfunction()
+
+# The day of the week, Sun to Sat, of a date in the proleptic Gregorian
+# calendar (years from 1).
+function(weekday_name year month day var)
+  civil_day_number(${year} ${month} ${day} days)
   # Day 1 of this count, 1 March of the year 0, was a Wednesday.
   math(EXPR index "(${days} + 2) % 7")
   set(names Sun Mon Tue Wed Thu Fri Sat)

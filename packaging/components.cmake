@@ -1,5 +1,6 @@
 # Read by cpack once for each package format: each takes the programs and
 # its own form of the licence and the changelog.
+include(${CPACK_UTCSTAMP_SOURCE_DIR}/packaging/changelog.cmake)
 
 # The time that every package records for its files and itself, so that two
 # builds of one commit give the same bytes: SOURCE_DATE_EPOCH when the
@@ -19,17 +20,11 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
       REGEX "^## [^ ]+ \\([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]\\)$")
     list(GET releases 0 newest)
     string(REGEX MATCH "([0-9]+)-([0-9]+)-([0-9]+)" date "${newest}")
-    # Days from the civil date (the proleptic Gregorian calendar), as
-    # days_from_civil counts them.
-    math(EXPR y "${CMAKE_MATCH_1} - (${CMAKE_MATCH_2} <= 2)")
-    math(EXPR m "${CMAKE_MATCH_2}")
-    math(EXPR d "${CMAKE_MATCH_3}")
-    math(EXPR era "${y} / 400")
-    math(EXPR yoe "${y} - ${era} * 400")
-    math(EXPR mp "(${m} + 9) % 12")
-    math(EXPR doy "(153 * ${mp} + 2) / 5 + ${d} - 1")
-    math(EXPR doe "${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + ${doy}")
-    math(EXPR source_date "(${era} * 146097 + ${doe} - 719468) * 86400")
+    math(EXPR year "${CMAKE_MATCH_1}")
+    math(EXPR month "${CMAKE_MATCH_2}")
+    math(EXPR day "${CMAKE_MATCH_3}")
+    civil_day_number(${year} ${month} ${day} days)
+    math(EXPR source_date "(${days} - 719469) * 86400")
   endif()
   set(ENV{SOURCE_DATE_EPOCH} ${source_date})
 endif()

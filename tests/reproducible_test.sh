@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Builds the packages twice from the checkout's commit as a packager would:
-# each from a fresh clone in a folder of its own, one under umask 022 and
-# one under 077, configured, built and packaged as the README says, with
-# nothing set by hand. Fails naming the first package that differs and how
-# (diffoscope shows it where it is installed); prints each package's
-# checksum when all are the same.
+# Builds the packages four times from the checkout's commit as packagers
+# would, configured, built and packaged as the README says, with nothing set
+# by hand: twice from a fresh clone and twice from a release tarball of the
+# commit (git archive, with no .git), each in a folder of its own, one of
+# each pair under umask 022 and the other under 077. The two builds of a
+# pair must give the same bytes, and each package must record the time that
+# the README promises: SOURCE_DATE_EPOCH when it is set, else the commit's
+# time in a clone and midnight UTC of the newest release's date in
+# CHANGELOG.md from a tarball. Fails naming the first package that differs
+# and how (diffoscope shows it where it is installed); prints each
+# package's checksum when all are the same.
 #   tests/reproducible_test.sh [PRESET]     (default: musl-release)
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,33 +18,54 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-build() { # build NAME UMASK: the packages land in $work/NAME/build/PRESET
+git -C "$source" archive --format=tar -o "$work/release.tar" HEAD
+build() { # build NAME UMASK clone|tarball: the packages land in $work/NAME/build/PRESET
     (
         umask "$2"
-        git clone -q "$source" "$work/$1"
-        cd "$work/$1"
-        cmake --preset "$preset" >"$work/$1.log" 2>&1 \
-            && cmake --build --preset "$preset" >>"$work/$1.log" 2>&1 \
-            && cd "build/$preset" && cpack >>"$work/$1.log" 2>&1
-    ) || { cat "$work/$1.log" >&2; fail "the build under umask $2 failed"; }
-}
-build first 022
-build second 077
-
-cd "$work/first/build/$preset"
-packages=(utcstamp_*.deb utcstamp-*.rpm utcstamp-*.tar.gz)
-for package in "${packages[@]}"; do
-    [ -f "$package" ] || fail "cpack made no $package"
-    other=$work/second/build/$preset/$package
-    if ! cmp -s "$package" "$other"; then
-        echo "$package differs between two builds of one commit:" >&2
-        if command -v diffoscope >/dev/null; then
-            diffoscope --text - "$package" "$other" 2>&1 | head -n 60 >&2 || true
+        if [ "$3" = clone ]; then
+            git clone -q "$source" "$work/$1"
         else
-            cmp "$package" "$other" >&2 || true
+            mkdir "$work/$1" && tar -xf "$work/release.tar" -C "$work/$1"
         fi
-        fail "$package is not reproducible"
-    fi
+        cd "$work/$1"
+        cmake --preset "$preset" && cmake --build --preset "$preset" && cd "build/$preset" && cpack
+    ) >"$work/$1.log" 2>&1 || { cat "$work/$1.log" >&2; echo "the $3 build under umask $2 failed" >"$work/$1.failed"; }
+}
+build clone-022 022 clone &
+build clone-077 077 clone &
+build tarball-022 022 tarball &
+build tarball-077 077 tarball &
+wait
+if ls "$work"/*.failed >/dev/null 2>&1; then
+    fail "$(cat "$work"/*.failed)"
+fi
+
+newest=$(sed -n 's/^## [^ ]* (\([0-9-]*\))$/\1/p' "$source/CHANGELOG.md" | head -n 1)
+clone_time=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct)}
+tarball_time=${SOURCE_DATE_EPOCH:-$(date -u -d "$newest" +%s)}
+for kind in clone tarball; do
+    cd "$work/$kind-022/build/$preset"
+    packages=(utcstamp_*.deb utcstamp-*.rpm utcstamp-*.tar.gz)
+    for package in "${packages[@]}"; do
+        [ -f "$package" ] || fail "cpack made no $package from a $kind"
+        other=$work/$kind-077/build/$preset/$package
+        if ! cmp -s "$package" "$other"; then
+            echo "$package differs between two builds from a $kind of one commit:" >&2
+            if command -v diffoscope >/dev/null; then
+                diffoscope --text - "$package" "$other" 2>&1 | head -n 60 >&2 || true
+            else
+                cmp "$package" "$other" >&2 || true
+            fi
+            fail "$package is not reproducible from a $kind"
+        fi
+    done
+    expected=${kind}_time
+    recorded=$(rpm -qp --qf '%{BUILDTIME}' utcstamp-*.rpm)
+    [ "$recorded" = "${!expected}" ] || fail "the .rpm from a $kind records the time $recorded, not ${!expected}"
+    stamps=$(dpkg-deb --fsys-tarfile utcstamp_*.deb | TZ=UTC tar -tv --numeric-owner --full-time | awk '{ print $4 " " $5 }' | sort -u)
+    [ "$stamps" = "$(date -u -d "@${!expected}" '+%Y-%m-%d %H:%M:%S')" ] \
+        || fail "the .deb from a $kind gives its files the times $stamps, not ${!expected}"
+    echo "from a $kind:"
+    sha256sum "${packages[@]}"
 done
-sha256sum "${packages[@]}"
-echo "two builds of one commit, under umask 022 and 077, give the same packages"
+echo "two builds from a clone and two from a tarball of one commit, under umask 022 and 077, give the same packages"
