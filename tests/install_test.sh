@@ -39,7 +39,7 @@ if [ -e "$build/lib/utcstamp" ]; then
     [ "$out" = "$("$prefix/bin/calstamp" 0)" ] || fail "the installed calstamp builtin said '$out'"
 fi
 if [ -e "$build/lib/zsh/utcstamp.so" ]; then
-    zsh_dir=$(sed -n 's/^UTCSTAMP_ZSH_MODULE_DIR:STRING=//p' "$build/CMakeCache.txt")
+    zsh_dir=$(sed -n 's/^UTCSTAMP_ZSH_MODULE_INSTALL_DIR:INTERNAL=//p' "$build/CMakeCache.txt")
     [ -f "$prefix/$zsh_dir/utcstamp.so" ] || fail "the zsh module is not installed in $zsh_dir"
     out=$(zsh -fc 'module_path=("$1" $module_path); zmodload utcstamp && calstamp -v y 0 && print -r -- $y' \
         zsh "$prefix/$zsh_dir") || fail "the installed zsh module does not load"

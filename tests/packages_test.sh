@@ -93,7 +93,7 @@ grep -q "^/usr/share/man/man1/calstamp.1.gz$" "$work/rpm.files" || fail "the .rp
 if [ -e "$build/lib/utcstamp" ]; then
     grep -q "^/usr/lib/bash/utcstamp$" "$work/deb.files" || fail "the .deb holds no bash builtins"
 fi
-zsh_dir=$(sed -n 's/^UTCSTAMP_ZSH_MODULE_DIR:STRING=//p' "$build/CMakeCache.txt")
+zsh_dir=$(sed -n 's/^UTCSTAMP_ZSH_MODULE_INSTALL_DIR:INTERNAL=//p' "$build/CMakeCache.txt")
 if [ -e "$build/lib/zsh/utcstamp.so" ]; then
     grep -qx "/usr/$zsh_dir/utcstamp.so" "$work/deb.files" || fail "the .deb holds no zsh module"
 fi

@@ -112,7 +112,8 @@ int search(const char* wanted)
         return 1;
     }
     int status = 1;
-    if (longer_than_any_name(::dirfd(dir), wanted)) {
+    // dirfd may be a macro (on several BSDs), which a qualified name cannot call.
+    if (longer_than_any_name(dirfd(dir), wanted)) {
         ::closedir(dir);
         return status;
     }
