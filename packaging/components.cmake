@@ -29,7 +29,7 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(ENV{SOURCE_DATE_EPOCH} ${source_date})
 endif()
 if(CPACK_GENERATOR STREQUAL "DEB")
-  set(CPACK_COMPONENTS_ALL programs deb)
+  set(CPACK_COMPONENTS_ALL programs shells deb)
   # The description as written: cpack hands the .deb the one it read from the
   # file with XML's entities in place of apostrophes.
   file(READ "${CPACK_PACKAGE_DESCRIPTION_FILE}" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
@@ -54,7 +54,7 @@ if(CPACK_GENERATOR STREQUAL "DEB")
 elseif(CPACK_GENERATOR STREQUAL "RPM")
   set(CPACK_COMPONENTS_ALL programs rpm)
 else()
-  set(CPACK_COMPONENTS_ALL programs docs)
+  set(CPACK_COMPONENTS_ALL programs shells docs)
   # An archive unpacks into a directory of its own.
   set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 endif()

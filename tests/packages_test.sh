@@ -69,7 +69,7 @@ mandoc -T lint -W warning "$source"/man/*.[17] || fail "mandoc warns about the m
 # Each package against what cmake --install puts under /usr for its
 # components: the same files, by name.
 installed() { # installed COMPONENT...
-    local root=$work/install-$1
+    local root=$work/install-${*// /-}
     for component in programs "$@"; do
         cmake --install "$build" --prefix "$root/usr" --component "$component" >/dev/null
     done
@@ -78,9 +78,9 @@ installed() { # installed COMPONENT...
 same_files() { # same_files PACKAGE-NAME LISTING EXPECTED
     diff -u "$3" "$2" >"$work/diff" || show_fail "$work/diff" "the $1 does not hold what cmake --install puts in place"
 }
-installed deb >"$work/deb.expected"
+installed shells deb >"$work/deb.expected"
 installed rpm >"$work/rpm.expected"
-installed docs >"$work/tar.expected"
+installed shells docs >"$work/tar.expected"
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\.||' | LC_ALL=C sort >"$work/deb.files"
 rpm -qp --qf '[%{FILEMODES:perms} %{FILENAMES}\n]' "$rpm" | awk '$1 !~ /^d/ { print $2 }' \
     | LC_ALL=C sort >"$work/rpm.files"
@@ -96,6 +96,31 @@ fi
 zsh_dir=$(sed -n 's/^UTCSTAMP_ZSH_MODULE_INSTALL_DIR:INTERNAL=//p' "$build/CMakeCache.txt")
 if [ -e "$build/lib/zsh/utcstamp.so" ]; then
     grep -qx "/usr/$zsh_dir/utcstamp.so" "$work/deb.files" || fail "the .deb holds no zsh module"
+fi
+
+# The .rpm's builtins where RPM-based distributions' shells look for them:
+# the zsh module in rpm's libdir under zsh/VERSION, the bash builtins on
+# bash's default loadables path, as bash's headers give it. The .rpm owns no
+# directory but its own.
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+if [ -e "$build/lib/zsh/utcstamp.so" ]; then
+    module=$(rpm --eval '%{_libdir}')/zsh/$("$(cache_value ZSH_PROGRAM)" -fc 'print -r -- $ZSH_VERSION')/utcstamp.so
+    grep -qx "$module" "$work/rpm.files" || fail "the .rpm holds no $module"
+fi
+if [ -e "$build/lib/utcstamp" ]; then
+    loadables=$(sed -n '/define DEFAULT_LOADABLE_BUILTINS_PATH/,/"/p' "$(cache_value BASH_INCLUDE_DIR)/config-top.h" \
+        | grep -o '"[^"]*"' | tr -d '"')
+    [ -n "$loadables" ] || fail "bash's headers give no default loadables path"
+    IFS=: read -ra directories <<<"$loadables"
+    found=
+    for directory in "${directories[@]}"; do
+        grep -qx "$directory/utcstamp" "$work/rpm.files" && found=$directory
+    done
+    [ -n "$found" ] || fail "the .rpm holds no bash builtins on bash's default loadables path, $loadables"
+fi
+rpm -qp --qf '[%{FILEMODES:perms} %{FILENAMES}\n]' "$rpm" | awk '$1 ~ /^d/ { print $2 }' >"$work/rpm.directories"
+if grep -v '/utcstamp$' "$work/rpm.directories" >&2; then
+    fail "the .rpm owns directories that are not its own"
 fi
 
 # The licence and the changelog in each package's own form. The .deb's
