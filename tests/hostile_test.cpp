@@ -41,22 +41,34 @@ std::string plain_stamp(const std::string& program)
     return result.out;
 }
 
+// A program's runs of one kind are a test of their own: the same runs for
+// every program take minutes under the sanitizers on a busy machine.
+class StampProgram : public testing::TestWithParam<const char*> {};
+class TimeProgram : public testing::TestWithParam<const char*> {};
+
+std::string program_name(const testing::TestParamInfo<const char*>& info)
+{
+    return info.param;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, StampProgram, testing::ValuesIn(stamp_programs), program_name);
+INSTANTIATE_TEST_SUITE_P(Hostile, TimeProgram, testing::ValuesIn(time_programs), program_name);
+
 } // namespace
 
-TEST(Hostile, OffsetsThatReadAsZero)
+TEST_P(StampProgram, OffsetsThatReadAsZero)
 {
     REQUIRE_PINNED_CLOCK();
     const std::vector<std::string> zero_offsets = {
         std::string(100000, ' '), "\xff\xfe" "5", "\xc3\xa9" "5", "+ 5", "- 5", "+-5", "-+5",
         "++5", "--5", "\x01" "5", "-", "+", "0x10", std::string(100000, '0'),
     };
-    for (const char* program : stamp_programs) {
-        const std::string expected = plain_stamp(program);
-        std::vector<stamp_case> cases;
-        for (const std::string& arg : zero_offsets)
-            cases.push_back({program, {arg}, mid_june, expected});
-        expect_stamps(cases);
-    }
+    const char* program = GetParam();
+    const std::string expected = plain_stamp(program);
+    std::vector<stamp_case> cases;
+    for (const std::string& arg : zero_offsets)
+        cases.push_back({program, {arg}, mid_june, expected});
+    expect_stamps(cases);
 }
 
 TEST(Hostile, OffsetsWithBlanksAndSignsAroundDigits)
@@ -72,20 +84,23 @@ TEST(Hostile, OffsetsWithBlanksAndSignsAroundDigits)
     expect_stamps(cases);
 }
 
-TEST(Hostile, OffsetsAtAndBeyondThe64BitLimit)
+TEST_P(StampProgram, OffsetsAtAndBeyondThe64BitLimit)
 {
     REQUIRE_PINNED_CLOCK();
     const std::string beyond = "result lies outside the years 1 to 9999";
     const std::string too_large = "offset does not fit in 64 bits";
-    for (const char* program : stamp_programs) {
-        SCOPED_TRACE(program);
-        expect_failure({program, {"9223372036854775807"}, mid_june}, beyond);
-        expect_failure({program, {"-9223372036854775808"}, mid_june}, beyond);
-        expect_failure({program, {"9223372036854775808"}, mid_june}, too_large);
-        expect_failure({program, {"-9223372036854775809"}, mid_june}, too_large);
-        expect_failure({program, {std::string(100000, '9')}, mid_june}, too_large);
-        expect_failure({program, {"-" + std::string(100000, '9')}, mid_june}, too_large);
-    }
+    const char* program = GetParam();
+    expect_failure({program, {"9223372036854775807"}, mid_june}, beyond);
+    expect_failure({program, {"-9223372036854775808"}, mid_june}, beyond);
+    expect_failure({program, {"9223372036854775808"}, mid_june}, too_large);
+    expect_failure({program, {"-9223372036854775809"}, mid_june}, too_large);
+    expect_failure({program, {std::string(100000, '9')}, mid_june}, too_large);
+    expect_failure({program, {"-" + std::string(100000, '9')}, mid_june}, too_large);
+}
+
+TEST(Hostile, ModuliAtAndBeyondThe64BitLimit)
+{
+    REQUIRE_PINNED_CLOCK();
     expect_stamps({
         {"epochfloor", {"9223372036854775807"}, mid_june, "0"},
         {"epochfloor", {"-9223372036854775808"}, mid_june, "1781519400"},
@@ -103,6 +118,8 @@ TEST(Hostile, DateArgumentsOfGarbage)
     expect_failure({"epochof", {"2026-01-01", digits}}, "time has a number too large: " + quoted_digits);
     expect_failure({"epochof", {blanks, "00:00:00"}}, "date is not of the form YYYY-MM-DD: " + quoted_blanks);
     expect_failure({"epochof", {"\xff\xfe", "00:00:00"}}, "date is not of the form YYYY-MM-DD: '\xff\xfe'");
+    // zsh's Meta byte and a token byte: the shell shows them only escaped.
+    expect_failure({"epochof", {"\x83\x9f", "00:00:00"}}, "date is not of the form YYYY-MM-DD: '\x83\x9f'");
     expect_failure({"epochof", {"2026-01-01", "-"}}, "time is not of the form HH:MM:SS: '-'");
     expect_failure({"rangeoffset", {digits, "20260101"}}, "date lies outside the years 1 to 9999");
     expect_failure({"rangeoffset", {blanks, "20260101"}}, "begin date is not of the form YYYYMMDD: " + quoted_blanks);
@@ -183,34 +200,31 @@ TEST(Hostile, ClockReadingsAtTheEndsOf64Bits)
     });
 }
 
-TEST(Hostile, OutputThatCannotBeWritten)
+TEST_P(TimeProgram, OutputThatCannotBeWritten)
 {
-    for (const std::string program : time_programs) {
-        expect_write_failures({program, usual_arguments(program)});
-        expect_write_failures({program, {"--help"}});
-    }
+    const std::string program = GetParam();
+    expect_write_failures({program, usual_arguments(program)});
+    expect_write_failures({program, {"--help"}});
 }
 
-TEST(Hostile, WritesThatTakeLessThanAllOrNothing)
+TEST_P(TimeProgram, WritesThatTakeLessThanAllOrNothing)
 {
     if (const auto why = preloading_unavailable())
         GTEST_SKIP() << *why;
     if (through_builtins())
         GTEST_SKIP() << "a builtin writes through the shell's own output";
-    for (const std::string program : time_programs) {
-        SCOPED_TRACE(program);
-        const std::vector<std::string> args = usual_arguments(program);
-        const std::string whole = run({program, args, mid_june}).out;
-        ASSERT_GT(whole.size(), 3u);
-        // Three bytes a write: the rest follows from where each write stopped.
-        const outcome shortened = run({program, args, mid_june, {"UTCSTAMP_TEST_WRITE=short"}});
-        EXPECT_EQ(shortened.out, whole);
-        EXPECT_EQ(shortened.err, "");
-        EXPECT_EQ(shortened.status, 0);
-        // A write that takes nothing would be tried for ever.
-        expect_failure({program, args, mid_june, {"UTCSTAMP_TEST_WRITE=none"}},
-                       "write error: nothing was written");
-    }
+    const std::string program = GetParam();
+    const std::vector<std::string> args = usual_arguments(program);
+    const std::string whole = run({program, args, mid_june}).out;
+    ASSERT_GT(whole.size(), 3u);
+    // Three bytes a write: the rest follows from where each write stopped.
+    const outcome shortened = run({program, args, mid_june, {"UTCSTAMP_TEST_WRITE=short"}});
+    EXPECT_EQ(shortened.out, whole);
+    EXPECT_EQ(shortened.err, "");
+    EXPECT_EQ(shortened.status, 0);
+    // A write that takes nothing would be tried for ever.
+    expect_failure({program, args, mid_june, {"UTCSTAMP_TEST_WRITE=none"}},
+                   "write error: nothing was written");
 }
 
 TEST(Hostile, AFileSizeLimitKeepsWhatFitAndReportsTheRest)

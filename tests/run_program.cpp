@@ -200,7 +200,8 @@ sys_seconds utc(int y, unsigned m, unsigned d, int hh, int mm, int ss)
 outcome run(const invocation& what)
 {
     const std::string path = program_path(what.program);
-    std::vector<std::string> args{path};
+    std::string file = path;
+    std::vector<std::string> args{what.name.value_or(path)};
     args.insert(args.end(), what.args.begin(), what.args.end());
     std::vector<std::string> env = what.env;
     // A program given by its path runs as itself, never as a builtin.
@@ -213,6 +214,7 @@ outcome run(const invocation& what)
             args = {BASH_PROGRAM, "-c", "enable -f '" BUILTINS_LIBRARY "' \"$1\" && \"$@\"", "bash",
                     what.program};
         args.insert(args.end(), what.args.begin(), what.args.end());
+        file = args[0];
     }
     // The sanitizer builds need their options in every program they run.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
@@ -231,12 +233,16 @@ outcome run(const invocation& what)
     if (emulated()) {
         // The emulator hands each -E entry to the program alone: a preload
         // in its own environment would be loaded into the emulator.
-        std::vector<std::string> through{UTCSTAMP_EMULATOR};
+        // It takes the program's file from where argv[0] stands, and its
+        // argv[0] from -0.
+        std::vector<std::string> through{UTCSTAMP_EMULATOR, "-0", args[0]};
+        args[0] = file;
         for (const std::string& e : env) {
             through.push_back("-E");
             through.push_back(e);
         }
         args.insert(args.begin(), through.begin(), through.end());
+        file = UTCSTAMP_EMULATOR;
         env.clear();
     }
     std::vector<char*> argv, envp;
@@ -302,7 +308,7 @@ outcome run(const invocation& what)
             ::dup2(input, STDIN_FILENO);
         if (what.in_child)
             what.in_child();
-        ::execve(argv[0], argv.data(), envp.data());
+        ::execve(file.c_str(), argv.data(), envp.data());
         const char* why = std::strerror(errno);
         (void)!::write(STDERR_FILENO, why, std::strlen(why));
         ::_exit(could_not_start);

@@ -24,6 +24,7 @@ struct invocation {
     bool stdin_closed = false;
     std::function<void()> in_child{}; // runs in the child just before the program starts
     std::string input{};              // standard input, when not empty (and not closed)
+    std::optional<std::string> name{}; // argv[0], as exec -a gives it; none: the program's path
 };
 
 // The status of a child that could not drop its privileges, and of one that

@@ -123,20 +123,41 @@ TEST(Utcstamp, AListThatCannotBeWrittenIsOneError)
     }
 }
 
-TEST(Utcstamp, StartedUnderAnotherNameItIsUtcstamp)
+TEST(Utcstamp, TheBaseNameItIsStartedUnderPicksTheProgram)
 {
     SKIP_THROUGH_BUILTINS();
-    // As exec -a does, or a link of another name: the name finds no program,
-    // so the first argument must name one.
+    REQUIRE_PINNED_CLOCK();
     char pattern[] = "/tmp/utcstamp-link.XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::filesystem::path link = std::filesystem::path(pattern) / "today";
+    const std::string link = (std::filesystem::path(pattern) / "today").string();
     std::filesystem::create_symlink(utcstamp, link);
-    const outcome unnamed = run({link.string(), {"-1"}});
-    const outcome named = run({link.string(), {"calstamp", "-1"}});
+    struct start {
+        std::string program;
+        std::optional<std::string> name; // as exec -a gives it
+        std::vector<std::string> args;
+        std::string out;
+        std::string unknown{}; // the name in its error, when it runs no program
+    };
+    const start starts[] = {
+        // A link of another name, or a name that finds no program: the first
+        // argument must name one.
+        {link, {}, {"-1"}, "", "-1"},
+        {link, {}, {"calstamp", "-1"}, "20400228"},
+        // The name's only slash is its first byte.
+        {utcstamp, "/calstamp", {"-1"}, "20400228"},
+        // An empty name: the slash in the next argument lies past its end.
+        {utcstamp, "", {"x/calstamp", "-1"}, "", "x/calstamp"},
+    };
+    for (const start& s : starts) {
+        SCOPED_TRACE("'" + s.name.value_or(s.program) + "' " + s.args[0]);
+        invocation what{s.program, s.args, utc(2040, 2, 29, 1, 2, 3)};
+        what.name = s.name;
+        const outcome result = run(what);
+        EXPECT_EQ(result.out, s.out);
+        EXPECT_EQ(result.err, s.unknown.empty() ? ""
+                                                : "utcstamp: no program named '" + s.unknown
+                                                      + "'; the programs are " + every_name + "\n");
+        EXPECT_EQ(result.status, s.unknown.empty() ? 0 : 1);
+    }
     std::filesystem::remove_all(pattern);
-    EXPECT_EQ(unnamed.err, "utcstamp: no program named '-1'; the programs are " + every_name + "\n");
-    EXPECT_EQ(unnamed.status, 1);
-    EXPECT_EQ(named.out.size(), 8u) << named.out;
-    EXPECT_EQ(named.status, 0);
 }
