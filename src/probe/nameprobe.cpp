@@ -5,8 +5,8 @@
 // Where the C library offers the kernel's own directory reading (getdents64
 // in glibc, getdents in musl), the listing is read with it into a static
 // buffer: no heap, a small stack, and nothing per entry beyond comparing its
-// name. Elsewhere, or built with UTCSTAMP_POSIX, it goes through opendir and
-// readdir.
+// name, and the longest name comes from the kernel's fstatfs. Elsewhere, or
+// built with UTCSTAMP_POSIX, it goes through opendir, readdir and fpathconf.
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -19,6 +19,7 @@
 
 #if UTCSTAMP_LISTING_getdents64 || UTCSTAMP_LISTING_getdents
 #define LIST_WITH_GETDENTS 1
+#include <sys/statfs.h>
 #else
 #define LIST_WITH_GETDENTS 0
 #endif
@@ -39,7 +40,15 @@ bool longer_than_any_name(int dir, const char* wanted)
     const std::size_t length = std::strlen(wanted);
     if (length <= _POSIX_NAME_MAX)
         return false;
+#if LIST_WITH_GETDENTS
+    // What glibc's fpathconf asks too; fpathconf itself, linked statically,
+    // brings along the reading of the mount table and scanf, whose unwind
+    // tables a static program's start-up reads in every run.
+    struct statfs fs;
+    const long longest = ::fstatfs(dir, &fs) == 0 ? static_cast<long>(fs.f_namelen) : -1;
+#else
     const long longest = ::fpathconf(dir, _PC_NAME_MAX);
+#endif
     return longest > 0 && length > static_cast<std::size_t>(longest);
 }
 
