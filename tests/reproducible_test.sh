@@ -18,12 +18,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-git -C "$source" archive --format=tar -o "$work/release.tar" HEAD
+# The commit as it is now: the checkout may move on while the builds run.
+commit=$(git -C "$source" rev-parse HEAD)
+git -C "$source" archive --format=tar -o "$work/release.tar" "$commit"
 build() { # build NAME UMASK clone|tarball: the packages land in $work/NAME/build/PRESET
     (
         umask "$2"
         if [ "$3" = clone ]; then
-            git clone -q "$source" "$work/$1"
+            git clone -q --no-checkout "$source" "$work/$1" && git -C "$work/$1" checkout -q "$commit"
         else
             mkdir "$work/$1" && tar -xf "$work/release.tar" -C "$work/$1"
         fi
@@ -40,8 +42,8 @@ if ls "$work"/*.failed >/dev/null 2>&1; then
     fail "$(cat "$work"/*.failed)"
 fi
 
-newest=$(sed -n 's/^## [^ ]* (\([0-9-]*\))$/\1/p' "$source/CHANGELOG.md" | head -n 1)
-clone_time=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct)}
+newest=$(git -C "$source" show "$commit:CHANGELOG.md" | sed -n 's/^## [^ ]* (\([0-9-]*\))$/\1/p' | head -n 1)
+clone_time=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct "$commit")}
 tarball_time=${SOURCE_DATE_EPOCH:-$(date -u -d "$newest" +%s)}
 for kind in clone tarball; do
     cd "$work/$kind-022/build/$preset"
