@@ -3,15 +3,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace testing_support;
 
 namespace {
 
 const auto mid_june = utc(2026, 6, 15, 10, 30, 0); // epoch 1781519400
 
+// One test for each zone: the table in every zone is minutes of runs under
+// the sanitizers on a busy machine.
+class EpochofInZone : public testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(AnyZone, EpochofInZone,
+                         testing::Values("UTC", "America/New_York", "Australia/Lord_Howe"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '/', '_');
+                             return name;
+                         });
+
 } // namespace
 
-TEST(Epochof, ConvertsUtcDatesAndTimesInAnyZone)
+TEST_P(EpochofInZone, ConvertsUtcDatesAndTimes)
 {
     REQUIRE_PINNED_CLOCK();
     const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
@@ -37,13 +51,10 @@ TEST(Epochof, ConvertsUtcDatesAndTimesInAnyZone)
         {{"2026-08-09", "08:09:00"}, "1786262940"},
         {{" 2026- 06-+15T", " 10:0:0 UTC"}, "1781517600"},
     };
-    for (const char* zone : {"TZ=UTC", "TZ=America/New_York", "TZ=Australia/Lord_Howe"}) {
-        std::vector<stamp_case> cases;
-        for (const auto& [args, expected] : rows)
-            cases.push_back({"epochof", args, mid_june, expected});
-        SCOPED_TRACE(zone);
-        expect_stamps(cases, {zone});
-    }
+    std::vector<stamp_case> cases;
+    for (const auto& [args, expected] : rows)
+        cases.push_back({"epochof", args, mid_june, expected});
+    expect_stamps(cases, {std::string("TZ=") + GetParam()});
 }
 
 TEST(Epochof, PrintsTheClockUnlessGivenExactlyTwoArguments)
