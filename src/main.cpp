@@ -35,6 +35,7 @@ constexpr command commands[] = {
     {"nameprobe", &nameprobe_tool, nameprobe_command, false},
 };
 #undef UTCSTAMP_COMMAND_ENTRY
+static_assert(std::size(commands) == utcstamp_command_count, "every command in the table");
 
 // The same table sorted by name. A run is mostly start-up: finding the
 // command must cost next to nothing.
@@ -122,6 +123,7 @@ int unknown_program(const char* name)
 
 int main(int argc, char** argv)
 {
+    dates::report_broken_pipes();
     if (argc > 0) {
         // One pass over the name: strrchr would measure it first.
         const char* base = argv[0];

@@ -164,6 +164,38 @@ echo $(( before > 0 && after - before < 256 ))
     EXPECT_EQ(result.out, "20260615\n1\n") << result.err.substr(result.err.size() - std::min<std::size_t>(result.err.size(), 300));
 }
 
+TEST(Builtins, AnInterruptAtEveryCallLeavesNothingBehind)
+{
+    REQUIRE_BUILTINS();
+    REQUIRE_PINNED_CLOCK();
+    // The tests' clock raises SIGINT at every reading, in the middle of each
+    // builtin: at a prompt, bash abandons the line once the builtin is over
+    // (status 130), and a builtin that bash left by a jump from its write
+    // would leave its argument copy behind, a great many times over. The rss
+    // function reads the shell's memory without a child, which the preload
+    // would interrupt too.
+    std::string script = R"sh(rss() { local k v; while read -r k v _; do [[ $k == VmRSS: ]] && r=$v; done </proc/$$/status; }
+calstamp -1; echo " not reached"
+echo "[$?]"
+x=old; isostamp -v x -1; echo " not reached"
+echo "[$?:$x]"
+)sh";
+    for (int i = 0; i < 2000; ++i)
+        script += "calstamp >/dev/null\n";
+    script += "rss; before=$r\n";
+    for (int i = 0; i < 30000; ++i)
+        script += "calstamp >/dev/null\n";
+    script += R"sh(rss; after=$r
+echo "$before $after" >&2
+echo $(( before > 0 && after - before < 256 ))
+calstamp -v x 1
+echo "[$x]"
+)sh";
+    const outcome result = run_interactive_shell(script, mid_june, {"UTCSTAMP_TEST_SIGNAL=2"});
+    EXPECT_EQ(result.out, "20260614[130]\n[130:2026-06-14]\n1\n[20260616]\n")
+        << result.err.substr(result.err.size() - std::min<std::size_t>(result.err.size(), 300));
+}
+
 TEST(Builtins, LeaveTheShellAsTheyFoundIt)
 {
     REQUIRE_BUILTINS();

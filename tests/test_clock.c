@@ -11,10 +11,23 @@
  * most three bytes, as a pipe or a file system may; UTCSTAMP_TEST_WRITE=none
  * makes it take none and return 0, as a broken file system's may.
  *
+ * UTCSTAMP_TEST_SIGNAL=NUMBER@READING raises signal NUMBER in the middle of
+ * the READING-th reading, counted from 1 in each process, where a reading is
+ * one of the clock by clock_gettime(CLOCK_REALTIME) or, with glibc, one of a
+ * directory's listing by getdents64 or readdir64 (after it has filled its
+ * buffer); UTCSTAMP_TEST_SIGNAL=NUMBER raises it at every reading. The
+ * programs and builtins read the clock so, and the shells through time and
+ * gettimeofday: a signal arrives in the middle of a builtin, at a point that
+ * no timing decides.
+ *
  * Built with _TIME_BITS=64, glibc's headers give these definitions the names
  * of the 64-bit entry points on a 32-bit target (__clock_gettime64, __time64,
  * __gettimeofday64); on a 64-bit target they are the only entry points. */
+#define _GNU_SOURCE
+#include <dirent.h>
+#include <dlfcn.h>
 #include <errno.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/syscall.h>
@@ -38,10 +51,26 @@ refuse:
     return -1;
 }
 
+static void raise_chosen_signal(void)
+{
+    static long long readings;
+    const char *value = getenv("UTCSTAMP_TEST_SIGNAL");
+    char *end;
+    long number;
+    if (value == NULL || *value == '\0')
+        return;
+    ++readings;
+    number = strtol(value, &end, 10);
+    if (*end == '@' && strtoll(end + 1, NULL, 10) != readings)
+        return;
+    raise((int)number);
+}
+
 int clock_gettime(clockid_t clock, struct timespec *ts)
 {
     long long seconds;
-    (void)clock;
+    if (clock == CLOCK_REALTIME)
+        raise_chosen_signal();
     if (pinned(&seconds) != 0)
         return -1;
     ts->tv_sec = (time_t)seconds;
@@ -81,3 +110,25 @@ ssize_t write(int fd, const void *buffer, size_t size)
     }
     return syscall(SYS_write, fd, buffer, size);
 }
+
+#ifdef __GLIBC__
+ssize_t getdents64(int fd, void *buffer, size_t size)
+{
+    const ssize_t n = syscall(SYS_getdents64, fd, buffer, size);
+    raise_chosen_signal();
+    return n;
+}
+
+/* The programs are built with 64-bit offsets, where glibc's headers give
+ * readdir the name readdir64. */
+struct dirent64 *readdir64(DIR *dir)
+{
+    struct dirent64 *(*next)(DIR *);
+    struct dirent64 *entry;
+    /* POSIX's way to take a function from dlsym, which ISO C does not allow. */
+    *(void **)&next = dlsym(RTLD_NEXT, "readdir64");
+    entry = next(dir);
+    raise_chosen_signal();
+    return entry;
+}
+#endif

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sys/stat.h>
 
 using namespace testing_support;
 
@@ -141,6 +142,61 @@ calstamp
 )sh",
                                    mid_june, {"TZ=Pacific/Kiritimati"});
     EXPECT_EQ(result.out, "same\n20260615");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST(ZshModule, ATrapRunsAfterTheBuiltinThatItInterrupts)
+{
+    REQUIRE_ZSH_MODULE();
+    REQUIRE_PINNED_CLOCK();
+    // The tests' clock raises USR1 at the builtin's reading of the clock, set
+    // only around the call; grep, a child of the shell, shows its ignored
+    // signals before and after it.
+    const outcome result = run_zsh(R"sh(
+TRAPUSR1() { seen=$d; isostamp -v t 0 }
+grep SigIgn /proc/self/status
+export UTCSTAMP_TEST_SIGNAL=10@1
+d=old; calstamp -v d -1; print -r -- "[$?:$d:$seen:$t]"
+unset UTCSTAMP_TEST_SIGNAL
+grep SigIgn /proc/self/status
+)sh",
+                                   mid_june);
+    const std::string ignored = result.out.substr(0, result.out.find('\n') + 1);
+    EXPECT_EQ(ignored.rfind("SigIgn:", 0), 0u) << result.out;
+    // The trap sees the builtin's result assigned; the outer result is not
+    // printed; the trap's own builtin assigns; SIGPIPE is as it was.
+    EXPECT_EQ(result.out, ignored + "[0:20260614:20260614:2026-06-15]\n" + ignored);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST(ZshModule, ANameprobeInATrapLeavesTheOneThatItInterruptsWhole)
+{
+    REQUIRE_ZSH_MODULE();
+    REQUIRE_PINNED_CLOCK();
+    // The tests' preload raises USR1 once the outer nameprobe has read its
+    // listing; the trap searches another directory, where the name is not.
+    char pattern[] = "/tmp/utcstamp-zsh.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string directory = pattern;
+    ::mkdir((directory + "/here").c_str(), 0700);
+    ::mkdir((directory + "/other").c_str(), 0700);
+    std::ofstream(directory + "/here/wanted").close();
+    std::ofstream(directory + "/other/other-name").close();
+    invocation what{zsh_program(), {"-fc", "module_path=('" + zsh_module_directory() + "' $module_path)\n"
+                                            "zmodload utcstamp\n"
+                                            "TRAPUSR1() { cd ../other; nameprobe wanted; inner=$?; cd ../here }\n"
+                                            "export UTCSTAMP_TEST_SIGNAL=10@1\n"
+                                            "nameprobe wanted; outer=$?\n"
+                                            "unset UTCSTAMP_TEST_SIGNAL\n"
+                                            "print -r -- \"[$outer:$inner]\"\n"},
+                    mid_june};
+    what.directory = directory + "/here";
+    const outcome result = run(what);
+    for (const char* file : {"/here/wanted", "/other/other-name", "/here", "/other", ""})
+        std::remove((directory + file).c_str());
+    EXPECT_EQ(result.out, "[0:1]\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
 }

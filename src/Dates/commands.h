@@ -12,6 +12,12 @@
     X(minutetag) X(secondtag) X(ordhourstamp) X(ordtag) X(epochfloor) X(epochof)        \
     X(rangeoffset)
 
+// How many commands the programs and each shell's builtins have: the time
+// programs and nameprobe. Each table of builtins checks its size against it.
+#define UTCSTAMP_COUNT_COMMAND(name) +1
+inline constexpr unsigned utcstamp_command_count = 1 UTCSTAMP_TIME_COMMANDS(UTCSTAMP_COUNT_COMMAND);
+#undef UTCSTAMP_COUNT_COMMAND
+
 #define UTCSTAMP_DECLARE_COMMAND(name)                                                   \
     extern const dates::tool name##_tool;                                                \
     int name##_command(int argc, char** argv);

@@ -30,11 +30,15 @@ int write_all(int fd, const char* text, std::size_t size)
     return 0;
 }
 
+// Set in a program, never in a shell: whether a broken pipe is reported.
+bool broken_pipes_reported = false;
+
 int write_to_standard_output(const tool& self, const char* text, std::size_t size)
 {
     // A reader that has gone away is a failed write like any other: reported,
     // with status 1, rather than a death by signal that a caller may not see.
-    std::signal(SIGPIPE, SIG_IGN);
+    if (broken_pipes_reported)
+        std::signal(SIGPIPE, SIG_IGN);
     const int error = write_all(STDOUT_FILENO, text, size);
     if (error < 0)
         return fail(self, "write error: nothing was written");
@@ -53,9 +57,25 @@ void write_to_standard_error(const tool& self, const char* text)
     write_all(STDERR_FILENO, line, shown + 1);
 }
 
-constexpr destination process_output{write_to_standard_output, write_to_standard_output,
-                                      write_to_standard_error};
-const destination* output = &process_output;
+// The shell's destination while a shell runs a command, else nullptr: the
+// process's own standard output and error.
+const destination* shell_output = nullptr;
+// Where the running command's result is kept, when its shell asked for that.
+held_result* result_holder = nullptr;
+
+int write_text(const tool& self, const char* text, std::size_t size)
+{
+    if (shell_output != nullptr)
+        return shell_output->write(self, text, size);
+    return write_to_standard_output(self, text, size);
+}
+
+int put_result(const tool& self, const char* text, std::size_t size)
+{
+    if (result_holder != nullptr)
+        return hold_result(*result_holder, self, text, size);
+    return write_text(self, text, size);
+}
 
 int write_formatted(int (*to)(const tool&, const char*, std::size_t), const tool& self,
                     const char* layout, const format_arg* args)
@@ -69,9 +89,24 @@ int write_formatted(int (*to)(const tool&, const char*, std::size_t), const tool
 
 } // namespace
 
-void send_output_to(const destination* where)
+void report_broken_pipes()
 {
-    output = where != nullptr ? where : &process_output;
+    broken_pipes_reported = true;
+}
+
+int run_for_shell(const destination& shell, held_result* result, int (*command)(int argc, char** argv),
+                  int argc, char** argv)
+{
+    const destination* const outer_output = shell_output;
+    held_result* const outer_holder = result_holder;
+    if (result != nullptr)
+        result->held = false;
+    shell_output = &shell;
+    result_holder = result;
+    const int status = command(argc, argv);
+    shell_output = outer_output;
+    result_holder = outer_holder;
+    return status;
 }
 
 int hold_result(held_result& holder, const tool& self, const char* text, std::size_t size)
@@ -88,23 +123,26 @@ int fail_args(const tool& self, const char* layout, const format_arg* args)
 {
     char message[480];
     format_args(message, sizeof message, layout, args);
-    output->error(self, message);
+    if (shell_output != nullptr)
+        shell_output->error(self, message);
+    else
+        write_to_standard_error(self, message);
     return 1;
 }
 
 int write_result_args(const tool& self, const char* layout, const format_arg* args)
 {
-    return write_formatted(output->result, self, layout, args);
+    return write_formatted(put_result, self, layout, args);
 }
 
 int write_result_text(const tool& self, const char* text)
 {
-    return output->result(self, text, std::strlen(text));
+    return put_result(self, text, std::strlen(text));
 }
 
 int write_message_args(const tool& self, const char* layout, const format_arg* args)
 {
-    return write_formatted(output->message, self, layout, args);
+    return write_formatted(write_text, self, layout, args);
 }
 
 int out_of_range(const tool& self, const char* what)

@@ -26,20 +26,14 @@ enum fault {
     clock_unreadable, // the C library could not read the clock; errno says why
 };
 
-// Where a command's text goes. A program writes to its own standard output
-// and standard error; a shell builtin hands the text to the shell instead.
+// Where a command's text goes when a shell runs it as a builtin: the shell's
+// standard output, for results and messages alike, and the shell's errors.
 struct destination {
-    // The result; returns the exit status.
-    int (*result)(const tool& self, const char* text, std::size_t size);
-    // A message that belongs on standard output (usage, --help); returns the
-    // exit status of writing it.
-    int (*message)(const tool& self, const char* text, std::size_t size);
+    // Writes text; returns the exit status.
+    int (*write)(const tool& self, const char* text, std::size_t size);
     // An error, without the program's name or a line end.
     void (*error)(const tool& self, const char* text);
 };
-
-// Sends all output to where, or back to the process's own with nullptr.
-void send_output_to(const destination* where);
 
 // A result that a shell builtin keeps until its command is over, to assign it
 // then (-v NAME).
@@ -51,6 +45,21 @@ struct held_result {
 // Keeps the result in holder. Returns the exit status: 0, or 1 after
 // reporting a result too long to keep.
 int hold_result(held_result& holder, const tool& self, const char* text, std::size_t size);
+
+// Runs command for a shell: all its output to shell, but its result kept in
+// result instead when result is not nullptr (result->held says whether it
+// gave one). Returns the command's exit status. Afterwards the destination
+// and the holder are exactly what they were before, so that a call nested in
+// another, from a trap or a signal, leaves the outer call as it was. The
+// command must return here: a jump out of it would leave them the nested
+// call's.
+int run_for_shell(const destination& shell, held_result* result, int (*command)(int argc, char** argv),
+                  int argc, char** argv);
+
+// Called by a program's main, never in a shell: then a write to a pipe whose
+// reader has gone fails with EPIPE, reported like any failed write, where
+// SIGPIPE would end the process. A shell keeps its own disposition.
+void report_broken_pipes();
 
 // The untyped engines behind the templates below; args ends with an end entry.
 int fail_args(const tool& self, const char* layout, const format_arg* args);

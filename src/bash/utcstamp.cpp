@@ -8,38 +8,29 @@
 // to UTC (the calendar needs no zone), and changes nothing else in the shell:
 // no environment entry, signal disposition, locale or directory, and it keeps
 // nothing between calls.
+//
+// bash's signal handlers only note a signal: a trap runs between commands,
+// after the builtin has returned, and an interrupt at a prompt abandons the
+// line at bash's next QUIT check, which the builtin never reaches itself.
 #include "bash_headers.h"
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "commands.h"
+#include "format.h"
 #include "nameprobe.h"
+#include "shell_output.h"
 
 namespace {
-
-// Where a call's result is kept until the call is over, when -v asks for it.
-dates::held_result* result_holder = nullptr;
-
-int message_to_shell(const dates::tool&, const char* text, std::size_t size)
-{
-    std::fwrite(text, 1, size, stdout);
-    return sh_chkwrite(EXECUTION_SUCCESS);
-}
-
-int result_to_shell(const dates::tool& self, const char* text, std::size_t size)
-{
-    if (result_holder == nullptr)
-        return message_to_shell(self, text, size);
-    return dates::hold_result(*result_holder, self, text, size);
-}
 
 void error_to_shell(const dates::tool&, const char* text)
 {
     builtin_error("%s", text);
 }
 
-constexpr dates::destination shell_output{result_to_shell, message_to_shell, error_to_shell};
+constexpr dates::destination shell_output{dates::write_to_shell_stdout, error_to_shell};
 
 // A -v NAME that printf -v would take: a variable name or an array element.
 bool assignable(const char* name, int word_flags, int* bind_flags)
@@ -83,8 +74,9 @@ int read_options(WORD_LIST** words, char** variable, int* bind_flags)
 }
 
 // Assigns as printf -v does, and tells the shell of a change to a variable
-// that it watches (PATH, IFS, ...). bash may jump out of the assignment, so
-// the caller holds nothing that needs cleaning up by then.
+// that it watches (PATH, IFS, ...). bash may jump out of the assignment (an
+// integer variable's arithmetic that fails, say), so the caller holds nothing
+// that needs cleaning up by then.
 int assign(char* variable, char* value, int bind_flags)
 {
     const SHELL_VAR* v = builtin_bind_variable(variable, value, bind_flags);
@@ -95,8 +87,13 @@ int assign(char* variable, char* value, int bind_flags)
 }
 
 // Runs command with the words as its arguments, its output handed to the
-// shell. No object here has a destructor, and everything the call took is
-// given back before the one call into bash that can jump: the assignment.
+// shell. bash leaves a builtin by a jump from its QUIT checks (a pending
+// SIGINT, in sh_chkwrite among others) and from a failed assignment or
+// expansion. The command calls none of them: it writes through
+// write_to_shell_stdout and reports through builtin_error, which never jump,
+// so it always returns and run_for_shell puts back what it changed. No
+// object here has a destructor, and the argument copy is freed before the
+// assignment, the one call that can jump.
 int run(int (*command)(int, char**), const char* name, WORD_LIST* words, bool takes_variable)
 {
     char* variable = nullptr;
@@ -106,17 +103,13 @@ int run(int (*command)(int, char**), const char* name, WORD_LIST* words, bool ta
             return status;
     }
     dates::held_result result;
-    result.held = false;
     int argc = 0;
     char** argv = strvec_from_word_list(words, 0, 1, &argc);
     argv[0] = const_cast<char*>(name);
-    result_holder = variable != nullptr ? &result : nullptr;
-    dates::send_output_to(&shell_output);
-    int status = command(argc, argv);
-    dates::send_output_to(nullptr);
-    result_holder = nullptr;
+    int status = dates::run_for_shell(shell_output, variable != nullptr ? &result : nullptr, command,
+                                      argc, argv);
     xfree(argv);
-    if (result.held && status == EXECUTION_SUCCESS)
+    if (variable != nullptr && result.held && status == EXECUTION_SUCCESS)
         status = assign(variable, result.text, bind_flags);
     return status;
 }
@@ -126,19 +119,29 @@ char* text(const char* s)
     return const_cast<char*>(s);
 }
 
+// Fills usage with a builtin's usage line, "calstamp [-v NAME] [offset-days]",
+// as the shared object is loaded; help and builtin_usage show it.
+char* usage_line(char (&usage)[96], const dates::tool& tool, bool takes_variable)
+{
+    dates::format(usage, sizeof usage, "%s%s %s", tool.name, takes_variable ? " [-v NAME]" : "",
+                  tool.synopsis);
+    return usage;
+}
+
 } // namespace
 
 // One builtin: its function, what help prints, and the struct that enable -f
 // looks up by name.
-#define UTCSTAMP_BUILTIN(name, takes_variable, usage, ...)                                  \
+#define UTCSTAMP_BUILTIN(name, takes_variable, ...)                                         \
     extern "C" int name##_builtin(WORD_LIST* words)                                         \
     {                                                                                       \
         return run(name##_command, #name, words, takes_variable);                          \
     }                                                                                       \
     static char* const name##_doc[] = {text(name##_tool.purpose), __VA_ARGS__, nullptr};    \
+    static char name##_usage[96];                                                           \
     extern "C" {                                                                            \
-    struct builtin name##_struct                                                            \
-        = {text(#name), name##_builtin, BUILTIN_ENABLED, name##_doc, usage, nullptr};       \
+    struct builtin name##_struct = {text(#name), name##_builtin, BUILTIN_ENABLED, name##_doc, \
+                                    usage_line(name##_usage, name##_tool, takes_variable), nullptr}; \
     }
 
 #define UTCSTAMP_STAMP_DOC                                                                  \
@@ -153,20 +156,17 @@ char* text(const char* s)
     text("The program's: 0, or 1 after an error; 2 for a missing or invalid NAME."),       \
     text("See utcstamp(7).")
 
-UTCSTAMP_BUILTIN(ordstamp, true, "ordstamp [-v NAME] [offset-days]", UTCSTAMP_STAMP_DOC)
-UTCSTAMP_BUILTIN(calstamp, true, "calstamp [-v NAME] [offset-days]", UTCSTAMP_STAMP_DOC)
-UTCSTAMP_BUILTIN(isostamp, true, "isostamp [-v NAME] [offset-days]", UTCSTAMP_STAMP_DOC)
-UTCSTAMP_BUILTIN(fullstamp, true, "fullstamp [-v NAME] [offset-days]", UTCSTAMP_STAMP_DOC)
-UTCSTAMP_BUILTIN(hourstamp, true, "hourstamp [-v NAME] [offset-hours]", UTCSTAMP_STAMP_DOC)
-UTCSTAMP_BUILTIN(hourtag, true, "hourtag [-v NAME] [offset-hours]", UTCSTAMP_STAMP_DOC)
-UTCSTAMP_BUILTIN(dottag, true, "dottag [-v NAME] [offset-hours]", UTCSTAMP_STAMP_DOC)
-UTCSTAMP_BUILTIN(minutetag, true, "minutetag [-v NAME] [offset-hours]", UTCSTAMP_STAMP_DOC)
-UTCSTAMP_BUILTIN(secondtag, true, "secondtag [-v NAME] [offset-hours]", UTCSTAMP_STAMP_DOC)
-UTCSTAMP_BUILTIN(ordhourstamp, true, "ordhourstamp [-v NAME] [offset-hours]", UTCSTAMP_STAMP_DOC)
-UTCSTAMP_BUILTIN(ordtag, true, "ordtag [-v NAME] [offset-hours]", UTCSTAMP_STAMP_DOC)
-UTCSTAMP_BUILTIN(epochfloor, true, "epochfloor [-v NAME] [modulus]", UTCSTAMP_STAMP_DOC)
-UTCSTAMP_BUILTIN(epochof, true, "epochof [-v NAME] [YYYY-MM-DD HH:MM:SS]", UTCSTAMP_STAMP_DOC)
-UTCSTAMP_BUILTIN(rangeoffset, true, "rangeoffset [-v NAME] begYYYYMMDD endYYYYMMDD", UTCSTAMP_STAMP_DOC)
-UTCSTAMP_BUILTIN(nameprobe, false, "nameprobe string",
+#define UTCSTAMP_TIME_BUILTIN(name) UTCSTAMP_BUILTIN(name, true, UTCSTAMP_STAMP_DOC)
+UTCSTAMP_TIME_COMMANDS(UTCSTAMP_TIME_BUILTIN)
+#undef UTCSTAMP_TIME_BUILTIN
+UTCSTAMP_BUILTIN(nameprobe, false,
                  text(""), text("Its argument is a literal string, never an option."),
                  text("See utcstamp(7)."))
+
+// Every command has its builtin.
+#define UTCSTAMP_BUILTIN_STRUCT(name) &name##_struct,
+[[maybe_unused]] static const struct builtin* const builtins[] = {
+    UTCSTAMP_TIME_COMMANDS(UTCSTAMP_BUILTIN_STRUCT) &nameprobe_struct,
+};
+#undef UTCSTAMP_BUILTIN_STRUCT
+static_assert(std::size(builtins) == utcstamp_command_count, "a builtin for every command");

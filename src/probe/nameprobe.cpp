@@ -3,10 +3,10 @@
 // answer.
 //
 // Where the C library offers the kernel's own directory reading (getdents64
-// in glibc, getdents in musl), the listing is read with it into a static
-// buffer: no heap, a small stack, and nothing per entry beyond comparing its
-// name, and the longest name comes from the kernel's fstatfs. Elsewhere, or
-// built with UTCSTAMP_POSIX, it goes through opendir, readdir and fpathconf.
+// in glibc, getdents in musl), the listing is read with it into a buffer on
+// the stack: no heap, and nothing per entry beyond comparing its name, and
+// the longest name comes from the kernel's fstatfs. Elsewhere, or built with
+// UTCSTAMP_POSIX, it goes through opendir, readdir and fpathconf.
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -88,8 +88,11 @@ int search(const char* wanted)
         ::close(dir);
         return status;
     }
-    // One listing at a time: off the stack, so that a small stack will do.
-    static record listing[32768 / sizeof(record)];
+    // The call's own buffer, never a static one: as a shell builtin, a
+    // nameprobe in a trap may run while another is part way through its
+    // listing. Small, as the builtin runs on the shell's stack and the
+    // program on whatever stack it was given.
+    record listing[8192 / sizeof(record)];
     while (status != 0) {
         const ssize_t size = read_records(dir, listing, sizeof listing);
         if (size == 0)

@@ -9,37 +9,21 @@
 // no parameter or environment entry, signal disposition, locale or
 // directory, and it keeps nothing between calls. zsh never jumps out of a
 // builtin: a failed assignment sets its error flag and returns.
-#include <cerrno>
-#include <cstdio>
+//
+// zsh runs a trap straight from its signal handler, in the middle of whatever
+// the shell is doing, unless signals are queued: a builtin queues them for the
+// length of its call, so that a trap runs once the call is over, its result
+// printed or assigned.
 #include <cstring>
 #include <iterator>
 
 #include "commands.h"
 #include "nameprobe.h"
+#include "shell_output.h"
 // Last: zsh's macros would trip the C++ library's headers.
 #include "zsh_headers.h"
 
 namespace {
-
-// Where a call's result is kept until the call is over, when -v asks for it.
-dates::held_result* result_holder = nullptr;
-
-int message_to_shell(const dates::tool& self, const char* text, std::size_t size)
-{
-    std::fwrite(text, 1, size, stdout);
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
-        return 0;
-    const int error = errno;
-    std::clearerr(stdout);
-    return dates::fail(self, "write error: %s", std::strerror(error));
-}
-
-int result_to_shell(const dates::tool& self, const char* text, std::size_t size)
-{
-    if (result_holder == nullptr)
-        return message_to_shell(self, text, size);
-    return dates::hold_result(*result_holder, self, text, size);
-}
 
 // zsh's strings are metafied (a few byte values escaped); its warning
 // function reads them so, and shows what the terminal could not.
@@ -48,7 +32,7 @@ void error_to_shell(const dates::tool& self, const char* text)
     zwarnnam(self.name, "%s", metafy(const_cast<char*>(text), -1, META_USEHEAP));
 }
 
-constexpr dates::destination shell_output{result_to_shell, message_to_shell, error_to_shell};
+constexpr dates::destination shell_output{dates::write_to_shell_stdout, error_to_shell};
 
 bool is_option(const char* word, const char* option)
 {
@@ -74,6 +58,31 @@ enum : int {
 #undef UTCSTAMP_ZSH_INDEX
     nameprobe_index,
 };
+
+// zsh's queue_signals() and unqueue_signals(), which step a volatile counter
+// with ++ and --, as C++20 deprecates.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wdeprecated-volatile"
+#else
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wvolatile"
+#endif
+void queue_traps()
+{
+    queue_signals();
+}
+
+// Runs the traps of the signals that came while they were queued.
+void unqueue_traps()
+{
+    unqueue_signals();
+}
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#else
+#pragma GCC diagnostic pop
+#endif
 
 // One builtin: which is the index of its command. Only a first word that
 // begins with -v starts options (-1 and --3 are offsets, as for the
@@ -107,17 +116,18 @@ int run_builtin(char* name, char** args, Options, int which)
     char** argv = static_cast<char**>(zhalloc(sizeof(char*) * static_cast<std::size_t>(argc + 1)));
     argv[0] = name;
     std::memcpy(argv + 1, args, sizeof(char*) * static_cast<std::size_t>(argc));
+    // A trap that ran in the middle of the call would find it half done, its
+    // result not yet assigned; queued, it runs at unqueue_traps, once the
+    // call is over.
+    queue_traps();
     dates::held_result result;
-    result.held = false;
-    result_holder = variable != nullptr ? &result : nullptr;
-    dates::send_output_to(&shell_output);
-    const int status = c.run(argc, argv);
-    dates::send_output_to(nullptr);
-    result_holder = nullptr;
+    const int status = dates::run_for_shell(shell_output, variable != nullptr ? &result : nullptr, c.run,
+                                      argc, argv);
     // As print -v: zsh reports a name it cannot assign, and stops the
     // command line; the builtin's own status stays.
-    if (result.held && status == 0)
+    if (variable != nullptr && result.held && status == 0)
         setsparam(variable, ztrdup_metafy(result.text));
+    unqueue_traps();
     return status;
 }
 
@@ -134,6 +144,7 @@ struct builtin builtins[] = {
 };
 #undef UTCSTAMP_ZSH_BUILTIN
 static_assert(std::size(builtins) == std::size(commands), "a builtin for every command");
+static_assert(std::size(builtins) == utcstamp_command_count, "a builtin for every command");
 
 struct features module_features = {
     builtins, static_cast<int>(std::size(builtins)), nullptr, 0, nullptr, 0, nullptr, 0, 0,
