@@ -2,11 +2,13 @@
 # Installs the build into a fresh prefix and checks that every program, the
 # bash builtins, the zsh module, the gzip-compressed manual pages, the licence and the
 # changelog are there, that the programs run from it needing no library but
-# the C library, and that man finds the pages.
-#   tests/install_test.sh BUILD VERSION
+# the C library, and that man finds the pages. Programs built for another
+# architecture run under EMULATOR.
+#   tests/install_test.sh BUILD VERSION [EMULATOR]
 set -euo pipefail
 build=$1
 version=$2
+emulator=(${3:+"$3"})
 source=$(cd "$(dirname "$0")/.." && pwd)
 programs=(ordstamp calstamp isostamp fullstamp hourstamp hourtag dottag minutetag
           secondtag ordhourstamp ordtag epochfloor epochof rangeoffset nameprobe)
@@ -25,7 +27,7 @@ for p in "${programs[@]}"; do
     is_gzip "$prefix/share/man/man1/$p.1.gz" || fail "$p.1.gz is not installed, or is no gzip file"
     [ ! -e "$prefix/share/man/man1/$p.1" ] || fail "$p.1 is installed uncompressed"
     if [ "$p" != nameprobe ]; then
-        out=$("$prefix/bin/$p" --version) || fail "$p --version failed"
+        out=$("${emulator[@]}" "$prefix/bin/$p" --version) || fail "$p --version failed"
         [ "$out" = "$p (utcstamp) $version" ] || fail "$p --version said '$out'"
     fi
 done
@@ -53,8 +55,8 @@ for file in "$prefix"/bin/utcstamp "$prefix"/lib/bash/utcstamp "$prefix/${zsh_di
         | grep -Ev '^(libc\.so\.6|libc\.so|libasan\.so\.[0-9]+|libubsan\.so\.[0-9]+)$' || true)
     [ -z "$needed" ] || fail "${file##*/} needs $(echo $needed) at run time"
 done
-(cd "$prefix" && "$prefix/bin/nameprobe" share) || fail "nameprobe found nothing in the prefix"
-[ "$(TZ=Asia/Tokyo "$prefix/bin/epochof" 1970-01-02 00:00:00)" = 86400 ] || fail "epochof gave a wrong answer"
+(cd "$prefix" && "${emulator[@]}" "$prefix/bin/nameprobe" share) || fail "nameprobe found nothing in the prefix"
+[ "$(TZ=Asia/Tokyo "${emulator[@]}" "$prefix/bin/epochof" 1970-01-02 00:00:00)" = 86400 ] || fail "epochof gave a wrong answer"
 
 # What a reader gets: each compressed page is its source, byte for byte, and
 # man finds and renders the pages in the prefix.

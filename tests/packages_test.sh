@@ -10,9 +10,12 @@
 # - the .rpm installs into a scratch root and runs from there; with CI=true
 #   and root, the .deb is also installed into the system and removed again.
 #   tests/packages_test.sh BUILD [VERSION]   (by default the build's own)
+# A musl build's program for another architecture runs under the emulator
+# that the build found, and its .deb is installed only on its own machines.
 set -euo pipefail
 build=$1
 version=${2:-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")}
+emulator=($(sed -n 's/^UTCSTAMP_MUSL_EMULATOR:INTERNAL=//p' "$build/CMakeCache.txt"))
 source=$(cd "$(dirname "$0")/.." && pwd)
 for tool in lintian rpmbuild rpmlint; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -41,6 +44,7 @@ fi
 rpmlint -c "$source/packaging/rpmlint.toml" "$rpm" >"$work/rpmlint.log" 2>&1 \
     || show_fail "$work/rpmlint.log" "rpmlint finds errors in the .rpm"
 grep -q " 0 errors," "$work/rpmlint.log" || show_fail "$work/rpmlint.log" "rpmlint finds errors in the .rpm"
+echo "lintian: $(grep -c . "$work/lintian.log") lines of findings in ${deb##*/}; rpmlint on ${rpm##*/}: $(tail -n 1 "$work/rpmlint.log")"
 
 # The .deb's fields as a reader sees them: the description as written, with
 # no XML entity in it, and the size that its files take (in whole KiB a
@@ -143,7 +147,7 @@ rpm -qp --changelog "$rpm" | head -n 1 | grep -q " - $version-1$" \
 # The .rpm installs, unprivileged, into a scratch root.
 root=$work/rpm-root
 mkdir "$root"
-rpm --root "$root" --dbpath /rpmdb --nodeps -i "$rpm" >"$work/rpm.log" 2>&1 \
+rpm --root "$root" --dbpath /rpmdb --nodeps --ignorearch -i "$rpm" >"$work/rpm.log" 2>&1 \
     || show_fail "$work/rpm.log" "the .rpm does not install"
 cmp "$source/LICENSE" "$root/usr/share/licenses/utcstamp/LICENSE" || fail "the installed .rpm has no licence"
 
@@ -159,10 +163,11 @@ if grep -qx 'UTCSTAMP_MUSL:BOOL=ON' "$build/CMakeCache.txt" \
     [ "$size" -le 300 ] || fail "the .deb installs $size KiB, over 300"
     echo "the packages carry the static musl program ($bytes bytes; the .deb installs $size KiB)"
 fi
-[ "$("$root/usr/bin/calstamp" --version)" = "calstamp (utcstamp) $version" ] \
+[ "$("${emulator[@]}" "$root/usr/bin/calstamp" --version)" = "calstamp (utcstamp) $version" ] \
     || fail "calstamp from the .rpm does not run"
 
-if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
+if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ] \
+        && [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ]; then
     dpkg -i "$deb" >/dev/null
     [ "$(/usr/bin/calstamp --version)" = "calstamp (utcstamp) $version" ] || fail "the installed .deb does not run"
     if [ -e "$build/lib/utcstamp" ]; then

@@ -10,10 +10,12 @@
 # CHANGELOG.md from a tarball. Fails naming the first package that differs
 # and how (diffoscope shows it where it is installed); prints each
 # package's checksum when all are the same.
-#   tests/reproducible_test.sh [PRESET]     (default: musl-release)
+#   tests/reproducible_test.sh [PRESET [OPTION...]]   (default: musl-release)
+# OPTIONs go to cmake as the preset is configured (-DUTCSTAMP_MUSL_ARCH=...).
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
 preset=${1:-musl-release}
+options=("${@:2}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -30,7 +32,7 @@ build() { # build NAME UMASK clone|tarball: the packages land in $work/NAME/buil
             mkdir "$work/$1" && tar -xf "$work/release.tar" -C "$work/$1"
         fi
         cd "$work/$1"
-        cmake --preset "$preset" && cmake --build --preset "$preset" && cd "build/$preset" && cpack
+        cmake --preset "$preset" "${options[@]}" && cmake --build --preset "$preset" && cd "build/$preset" && cpack
     ) >"$work/$1.log" 2>&1 || { cat "$work/$1.log" >&2; echo "the $3 build under umask $2 failed" >"$work/$1.failed"; }
 }
 build clone-022 022 clone &

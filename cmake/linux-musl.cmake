@@ -1,0 +1,104 @@
+# Linux against musl, from Debian's musl-dev, compiled by clang, for the
+# Debian architecture UTCSTAMP_MUSL_ARCH (amd64, arm64, armhf, i386, ppc64el,
+# s390x, ...; by default the build machine's own). musl-dev is the system's,
+# or the one unpacked under UTCSTAMP_MUSL_SYSROOT. The programs use only the
+# header-only parts of the C++ library, so libc++'s headers stand in for a C++
+# library built for musl, which Debian does not ship; nothing of it is
+# linked. libstdc++'s headers are configured for glibc.
+set(UTCSTAMP_MUSL_ARCH "" CACHE STRING "The Debian architecture to build for against musl")
+set(UTCSTAMP_MUSL_SYSROOT "" CACHE PATH "Where Debian's musl-dev for it is unpacked (empty: installed)")
+# CMake reads this file again for each of its own compile checks.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES UTCSTAMP_MUSL_ARCH UTCSTAMP_MUSL_SYSROOT)
+include(${CMAKE_CURRENT_LIST_DIR}/musl-target.cmake)
+musl_target("${UTCSTAMP_MUSL_ARCH}" "${UTCSTAMP_MUSL_SYSROOT}")
+
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR ${musl_cpu})
+set(CMAKE_C_COMPILER clang)
+set(CMAKE_CXX_COMPILER clang++)
+set(CMAKE_C_COMPILER_TARGET ${musl_triple})
+set(CMAKE_CXX_COMPILER_TARGET ${musl_triple})
+if(musl_emulator)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${musl_emulator})
+endif()
+
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-resource-dir
+  OUTPUT_VARIABLE clang_resources OUTPUT_STRIP_TRAILING_WHITESPACE)
+# clang's own helpers (compiler-rt) for this target, where clang keeps them,
+# or under the sysroot when they were unpacked there with musl.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} --target=${musl_triple} --rtlib=compiler-rt
+    -print-libgcc-file-name
+  OUTPUT_VARIABLE clang_builtins OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT EXISTS ${clang_builtins} AND EXISTS ${UTCSTAMP_MUSL_SYSROOT}${clang_builtins})
+  set(clang_builtins ${UTCSTAMP_MUSL_SYSROOT}${clang_builtins})
+endif()
+if(NOT EXISTS ${clang_builtins})
+  # Some releases' compiler-rt has the target's other runtimes (the
+  # sanitizers) but no builtins for it (LLVM 14 on s390x): the program links
+  # without them, and a link that needs one fails.
+  get_filename_component(runtimes ${clang_builtins} DIRECTORY)
+  get_filename_component(name ${clang_builtins} NAME)
+  string(REPLACE "builtins" "*" others ${name})
+  file(GLOB others ${runtimes}/${others} ${UTCSTAMP_MUSL_SYSROOT}${runtimes}/${others})
+  if(others)
+    set(clang_builtins "")
+  endif()
+endif()
+# libc++'s headers sit beside clang's own, as Debian's libc++-dev installs them.
+get_filename_component(libcxx_include ${clang_resources}/../../../include/c++/v1 ABSOLUTE)
+foreach(needed ${musl_include}/stdio.h ${musl_lib}/libc.a ${libcxx_include}/chrono ${clang_builtins})
+  if(NOT EXISTS ${needed})
+    message(FATAL_ERROR "the musl build for ${musl_arch} needs ${needed}: install clang, lld, "
+      "libc++-dev, musl-dev:${musl_arch} and libclang-rt-dev:${musl_arch}, or unpack the last two "
+      "under UTCSTAMP_MUSL_SYSROOT")
+  endif()
+endforeach()
+
+# The C library's headers and nothing of the host's.
+set(CMAKE_C_FLAGS_INIT "-nostdinc -isystem ${clang_resources}/include -isystem ${musl_include}")
+# libc++ learns which C library it sits on when it is built (its
+# __config_site); Debian's is built for glibc, so the C library's name is
+# said here. Without it, libc++'s <locale> (which <chrono> includes from
+# LLVM 19 on) finds no character table for musl and stops the compile.
+set(CMAKE_CXX_FLAGS_INIT
+  "-nostdinc -isystem ${libcxx_include} -isystem ${clang_resources}/include -isystem ${musl_include} -D_LIBCPP_HAS_MUSL_LIBC")
+# musl's start files and library; the compiler's own helpers (compiler-rt)
+# where libgcc would be. The system's linker links for the build machine's
+# architecture; lld for another, where it links for it, else the
+# architecture's GNU binutils (binutils-s390x-linux-gnu for s390x in LLVM 14).
+# The compile flags reach the link too, where the header paths mean nothing.
+get_filename_component(musl_shared ${musl_loader} DIRECTORY)
+set(link_flags "-nostdlib -L${musl_shared} -L${musl_lib} -Wno-unused-command-line-argument")
+if(NOT musl_native)
+  execute_process(COMMAND ${CMAKE_C_COMPILER} --target=${musl_triple} -fuse-ld=lld -nostdlib
+      -Wl,--entry=0 -x c - -o ${CMAKE_BINARY_DIR}/lld-links-${musl_arch}
+    INPUT_FILE /dev/null RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  file(REMOVE ${CMAKE_BINARY_DIR}/lld-links-${musl_arch})
+  if(status EQUAL 0)
+    string(PREPEND link_flags "-fuse-ld=lld ")
+  else()
+    find_program(UTCSTAMP_MUSL_LINKER ${musl_gnu_type}-ld)
+    if(NOT UTCSTAMP_MUSL_LINKER)
+      message(FATAL_ERROR "lld does not link for ${musl_arch}: install binutils-${musl_gnu_type}")
+    endif()
+    string(PREPEND link_flags "--ld-path=${UTCSTAMP_MUSL_LINKER} ")
+  endif()
+endif()
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${link_flags}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${link_flags}")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${link_flags}")
+foreach(language C CXX)
+  set(CMAKE_${language}_STANDARD_LIBRARIES "-lc ${clang_builtins}" CACHE STRING "" FORCE)
+  set(CMAKE_${language}_LINK_EXECUTABLE
+    "<CMAKE_${language}_COMPILER> <FLAGS> <CMAKE_${language}_LINK_FLAGS> <LINK_FLAGS> ${musl_lib}/Scrt1.o ${musl_lib}/crti.o <OBJECTS> -o <TARGET> <LINK_LIBRARIES> ${musl_lib}/crtn.o")
+endforeach()
+# A dynamic program is built only to be tested: its loader is musl's libc.so
+# where it is, so that it runs from a sysroot too. lld gives a static program
+# a loader too when told one, so the build names it for dynamic ones alone.
+set(UTCSTAMP_MUSL_LOADER ${musl_loader})
+# llvm-strip strips the programs of every target.
+if(NOT musl_native)
+  find_program(CMAKE_STRIP llvm-strip REQUIRED)
+endif()
+
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Runs a musl build's static program as users get it, with no file of the
+# system: it has no program interpreter, and it runs with an empty directory
+# as its root (chrooted into one where the machine runs it itself, as root;
+# else under the build's emulator with the empty directory as the prefix of
+# every path). On a table of commands it must write the same bytes and end
+# with the same status as the dynamic build of the same architecture, whose
+# clock the tests pin: the commands read no clock, or read it between two
+# runs of the dynamic program and must give a stamp between theirs.
+#   tests/static_against_dynamic.sh STATIC_BUILD DYNAMIC_BUILD
+set -euo pipefail
+static=$(cd "$1" && pwd)
+dynamic=$(cd "$2" && pwd)
+emulator=($(sed -n 's/^UTCSTAMP_MUSL_EMULATOR:INTERNAL=//p' "$static/CMakeCache.txt"))
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+program=$static/bin/utcstamp
+if readelf -lW "$program" | grep -q INTERP; then
+    fail "the static utcstamp names a program interpreter: $(readelf -pW .interp "$program" | grep -o '/[^ ]*')"
+fi
+root=$work/root
+mkdir "$root"
+names=(utcstamp ordstamp calstamp isostamp fullstamp hourstamp hourtag dottag minutetag secondtag
+       ordhourstamp ordtag epochfloor epochof rangeoffset nameprobe)
+if [ ${#emulator[@]} -eq 0 ] && [ "$(id -u)" -eq 0 ]; then
+    cp "$program" "$root/utcstamp"
+    for name in "${names[@]:1}"; do ln -s utcstamp "$root/$name"; done
+    run_static() { chroot "$root" "/$@"; }
+    how="chrooted into a directory that holds only it and its links"
+else
+    run_static() { (cd "$root" && "${emulator[@]}" ${emulator[0]:+-L "$root"} "$static/bin/$1" "${@:2}"); }
+    how="${emulator[0]:+under ${emulator[0]##*/} }with an empty directory as its root"
+fi
+run_dynamic() { "${emulator[@]}" "$dynamic/bin/$1" "${@:2}"; }
+
+# run HOW COMMAND...: what it writes to each stream, and its status.
+outcome() {
+    local status=0
+    "$@" >"$work/out" 2>"$work/err" || status=$?
+    printf '%s\n' "status $status" "out $(base64 -w0 "$work/out")" "err $(base64 -w0 "$work/err")"
+}
+
+commands=(
+    "utcstamp --version" "utcstamp --help" "utcstamp" "utcstamp nosuch -1" "utcstamp calstamp --version"
+    "calstamp --help" "fullstamp --version" "rangeoffset --help" "epochof --help"
+    "epochof 2040-01-01 00:00:00" "epochof 2106-02-07 06:28:16" "epochof 1969-12-31 23:59:59"
+    "epochof 0000-01-01 00:00:00" "epochof 2040-02-30 00:00:00" "epochof garbage 00:00:00"
+    "rangeoffset 20380119 21060208" "rangeoffset 19700101 19691231" "rangeoffset 2038011 21060208"
+    "hourstamp 9223372036854775807" "secondtag -9223372036854775807" "epochfloor 99999999999999999999"
+    "ordtag 99999999999999999999"
+)
+clocked=("calstamp -1" "isostamp 1" "fullstamp -1" "hourstamp 2" "secondtag 1" "ordtag 1"
+         "epochfloor 60" "epochof")
+checked=0
+for command in "${commands[@]}"; do
+    read -r -a words <<<"$command"
+    expected=$(outcome run_dynamic "${words[@]}")
+    got=$(outcome run_static "${words[@]}")
+    [ "$got" = "$expected" ] || fail "$command: the static program gives $got, the dynamic one $expected"
+    checked=$((checked + 1))
+done
+# A clocked command's stamp, which must lie between the dynamic program's
+# before and after it: the stamps have one width, and so sort as the instants
+# that they show.
+stamp() {
+    local out
+    out=$("$@" 2>"$work/err") || fail "${*: -2}: fails: $(cat "$work/err")"
+    [ ! -s "$work/err" ] || fail "${*: -2}: writes to standard error: $(cat "$work/err")"
+    printf '%s' "$out"
+}
+for command in "${clocked[@]}"; do
+    read -r -a words <<<"$command"
+    before=$(stamp run_dynamic "${words[@]}")
+    got=$(stamp run_static "${words[@]}")
+    after=$(stamp run_dynamic "${words[@]}")
+    if [ ${#got} -ne ${#before} ] || [[ "$got" < "$before" ]] || [[ "$after" < "$got" ]]; then
+        fail "$command: the static program gives $got, the dynamic one $before before it and $after after"
+    fi
+    checked=$((checked + 1))
+done
+echo "the static program, $how, gives what the dynamic one gives for $checked commands"
