@@ -43,8 +43,10 @@ if grep -E "^[EW]: " "$work/lintian.log" >&2; then
 fi
 rpmlint -c "$source/packaging/rpmlint.toml" "$rpm" >"$work/rpmlint.log" 2>&1 \
     || show_fail "$work/rpmlint.log" "rpmlint finds errors in the .rpm"
-grep -q " 0 errors," "$work/rpmlint.log" || show_fail "$work/rpmlint.log" "rpmlint finds errors in the .rpm"
-echo "lintian: $(grep -c . "$work/lintian.log") lines of findings in ${deb##*/}; rpmlint on ${rpm##*/}: $(tail -n 1 "$work/rpmlint.log")"
+grep -q " 0 errors, 0 warnings," "$work/rpmlint.log" \
+    || show_fail "$work/rpmlint.log" "rpmlint finds errors or warnings in the .rpm"
+# lintian's own notes (running as root, say) are no findings about the .deb.
+echo "lintian: $(grep -c "^[A-Z]: " "$work/lintian.log") findings in ${deb##*/}; rpmlint on ${rpm##*/}: $(tail -n 1 "$work/rpmlint.log")"
 
 # The .deb's fields as a reader sees them: the description as written, with
 # no XML entity in it, and the size that its files take (in whole KiB a
