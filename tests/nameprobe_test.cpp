@@ -131,7 +131,9 @@ TEST_F(Directory, UnlistableDirectoryIsReported)
     touch("alpha");
     // Search and enter, but not list. Root lists anything, so the program
     // runs as nobody when the tests run as root: a copy of it, since nobody
-    // may not be able to enter the directories of the build.
+    // may not be able to enter the directories of the build, and a copy of
+    // its loader, which may lie there too (started with the program's copy
+    // as its argument).
     char pattern[] = "/tmp/nameprobe-bin.XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const fs::path bin = pattern;
@@ -139,11 +141,19 @@ TEST_F(Directory, UnlistableDirectoryIsReported)
     fs::copy_file(program_path("nameprobe"), copy);
     ASSERT_EQ(::chmod(bin.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
+    std::vector<std::string> through;
+    if (!program_loader().empty()) {
+        const fs::path loader = bin / "loader";
+        fs::copy_file(program_loader(), loader);
+        ASSERT_EQ(::chmod(loader.c_str(), 0755), 0);
+        through = {loader, copy};
+    }
     ASSERT_EQ(::chmod(path.c_str(), 0311), 0);
     // A string longer than any name is still told of the directory first.
     for (const std::string& arg : {std::string("alpha"), std::string(300, 'a')}) {
         SCOPED_TRACE(arg.size());
-        const outcome result = probe({arg}, copy);
+        const outcome result
+            = through.empty() ? probe({arg}, copy) : probe({through[1], arg}, through[0]);
         if (result.status == could_not_drop_privileges)
             GTEST_SKIP() << "cannot run as an unprivileged user here, so cannot deny a listing";
         if (result.status == could_not_start)

@@ -7,8 +7,7 @@
 # - each carries the licence and the changelog in its own form;
 # - from a musl build, each carries its static musl program, which keeps the
 #   .deb small;
-# - the .rpm installs into a scratch root and runs from there; with CI=true
-#   and root, the .deb is also installed into the system and removed again.
+# - the .rpm and the .deb install into scratch roots and run from there.
 #   tests/packages_test.sh BUILD [VERSION]   (by default the build's own)
 # A musl build's program for another architecture runs under the emulator
 # that the build found, and its .deb is installed only on its own machines.
@@ -168,25 +167,41 @@ fi
 [ "$("${emulator[@]}" "$root/usr/bin/calstamp" --version)" = "calstamp (utcstamp) $version" ] \
     || fail "calstamp from the .rpm does not run"
 
-if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ] \
-        && [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ]; then
-    dpkg -i "$deb" >/dev/null
-    [ "$(/usr/bin/calstamp --version)" = "calstamp (utcstamp) $version" ] || fail "the installed .deb does not run"
+# The .deb installs with dpkg into a root of its own, never into this
+# machine's /usr, and what it installs is where the shells and man look
+# under that root: the builtins on bash's default loadables path, the module
+# in this zsh's first module directory, the pages on man's path.
+if [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ]; then
+    root=$work/deb-root
+    mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+    touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+    dpkg=(dpkg --root="$root" --force-not-root --force-depends --log=/dev/null)
+    "${dpkg[@]}" -i "$deb" >"$work/dpkg.log" 2>&1 || show_fail "$work/dpkg.log" "the .deb does not install"
+    [ "$("$root/usr/bin/calstamp" --version)" = "calstamp (utcstamp) $version" ] \
+        || fail "the installed .deb does not run"
     if [ -e "$build/lib/utcstamp" ]; then
-        [ "$(bash -c 'enable -f utcstamp calstamp && calstamp -v y 0 && echo "$y"')" = "$(/usr/bin/calstamp)" ] \
-            || fail "bash does not find the installed builtins on its default path"
+        [ -n "${loadables:-}" ] || fail "bash's headers give no default loadables path"
+        IFS=: read -ra directories <<<"$loadables"
+        found=
+        for directory in "${directories[@]}"; do
+            [ -e "$root$directory/utcstamp" ] && found=$root$directory/utcstamp
+        done
+        [ -n "$found" ] || fail "the .deb puts no bash builtins on bash's default loadables path, $loadables"
+        [ "$(bash -c 'enable -f "$1" calstamp && calstamp -v y 0 && echo "$y"' bash "$found")" \
+            = "$("$root/usr/bin/calstamp")" ] || fail "bash does not load the installed builtins"
     fi
     if [ -e "$build/lib/zsh/utcstamp.so" ]; then
-        [ "$(zsh -fc 'zmodload utcstamp && calstamp -v y 0 && print -r -- $y')" = "$(/usr/bin/calstamp)" ] \
-            || fail "zsh does not find the installed module on its module path"
+        [ "$("$(cache_value ZSH_PROGRAM)" -fc 'module_path=("$1"$module_path[1]) && zmodload utcstamp \
+                && calstamp -v y 0 && print -r -- $y' zsh "$root")" = "$("$root/usr/bin/calstamp")" ] \
+            || fail "zsh does not find the installed module under its first module directory"
     fi
     # A minimised system may tell dpkg to leave manual pages out.
     if ! grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/*; then
-        [ "$(MANPATH=/usr/share/man man -w calstamp)" = /usr/share/man/man1/calstamp.1.gz ] \
+        [ "$(MANPATH=$root/usr/share/man man -w calstamp)" = "$root/usr/share/man/man1/calstamp.1.gz" ] \
             || fail "man does not find the installed calstamp(1)"
     fi
-    dpkg -r utcstamp >/dev/null
-    [ ! -e /usr/bin/calstamp ] || fail "dpkg -r left /usr/bin/calstamp behind"
-    echo "the .deb installed and removed cleanly"
+    "${dpkg[@]}" -r utcstamp >"$work/dpkg.log" 2>&1 || show_fail "$work/dpkg.log" "the .deb does not remove"
+    [ -z "$(find "$root" ! -type d ! -path "$root/var/*")" ] || fail "dpkg -r left files behind"
+    echo "the .deb installed into a root of its own and removed cleanly"
 fi
 echo "the .deb, .rpm and .tar.gz pass their checkers and hold what cmake --install puts in place"

@@ -182,6 +182,11 @@ std::string error_line(const std::string& program, const std::string& message)
     return program + ": " + message + "\n";
 }
 
+std::string program_loader()
+{
+    return UTCSTAMP_PROGRAM_LOADER;
+}
+
 bool emulated()
 {
     return std::string(UTCSTAMP_EMULATOR).size() > 0;

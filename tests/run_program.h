@@ -100,6 +100,11 @@ std::vector<std::string> failing_clock();
 
 std::string program_path(const std::string& name);
 
+// The dynamic loader named in the programs, where it is one that a test
+// must carry along with a copy of a program (a musl build's, perhaps inside
+// the build tree); empty otherwise.
+std::string program_loader();
+
 // The lines of path from the first that begins with first up to the first
 // that begins with end, that one left out.
 std::vector<std::string> lines_of(const std::string& path, const std::string& first,

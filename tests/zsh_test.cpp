@@ -220,9 +220,11 @@ echo $(( before > 0 && after - before < 256 ))
 TEST(ZshModule, UnloadsAndLoadsAgain)
 {
     REQUIRE_ZSH_MODULE();
+    // With no command path, so that a calstamp installed on this machine
+    // cannot answer for the unloaded builtin.
     const outcome result = run_zsh(R"sh(
 zmodload -u utcstamp; echo "[$?]"
-calstamp; echo "[$?]"
+(path=(); calstamp); echo "[$?]"
 zmodload utcstamp; echo "[$?]"
 calstamp; echo "[$?]"
 zmodload | grep -x utcstamp
