@@ -12,6 +12,8 @@
 # package's checksum when all are the same.
 #   tests/reproducible_test.sh [PRESET [OPTION...]]   (default: musl-release)
 # OPTIONs go to cmake as the preset is configured (-DUTCSTAMP_MUSL_ARCH=...).
+# REPRODUCIBLE_FROM=tarball (or clone) builds that pair alone: for another
+# architecture, whose toolchain is what differs, one pair shows what two do.
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
 preset=${1:-musl-release}
@@ -23,6 +25,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # The commit as it is now: the checkout may move on while the builds run.
 commit=$(git -C "$source" rev-parse HEAD)
 git -C "$source" archive --format=tar -o "$work/release.tar" "$commit"
+# Under a job server (tests/run's make) the builds take their jobs from it.
+parallel=(--parallel "$(nproc)")
+[[ " ${MAKEFLAGS:-}" != *--jobserver-auth=* ]] || parallel=()
 build() { # build NAME UMASK clone|tarball: the packages land in $work/NAME/build/PRESET
     (
         umask "$2"
@@ -32,13 +37,19 @@ build() { # build NAME UMASK clone|tarball: the packages land in $work/NAME/buil
             mkdir "$work/$1" && tar -xf "$work/release.tar" -C "$work/$1"
         fi
         cd "$work/$1"
-        cmake --preset "$preset" "${options[@]}" && cmake --build --preset "$preset" && cd "build/$preset" && cpack
+        cmake --preset "$preset" "${options[@]}" && cmake --build "build/$preset" "${parallel[@]}" \
+            && cd "build/$preset" && cpack
     ) >"$work/$1.log" 2>&1 || { cat "$work/$1.log" >&2; echo "the $3 build under umask $2 failed" >"$work/$1.failed"; }
 }
-build clone-022 022 clone &
-build clone-077 077 clone &
-build tarball-022 022 tarball &
-build tarball-077 077 tarball &
+kinds=(${REPRODUCIBLE_FROM:-clone tarball})
+for kind in "${kinds[@]}"; do
+    case $kind in
+    clone | tarball) ;;
+    *) fail "REPRODUCIBLE_FROM names clone or tarball, not $kind" ;;
+    esac
+    build "$kind-022" 022 "$kind" &
+    build "$kind-077" 077 "$kind" &
+done
 wait
 if ls "$work"/*.failed >/dev/null 2>&1; then
     fail "$(cat "$work"/*.failed)"
@@ -47,7 +58,7 @@ fi
 newest=$(git -C "$source" show "$commit:CHANGELOG.md" | sed -n 's/^## [^ ]* (\([0-9-]*\))$/\1/p' | head -n 1)
 clone_time=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct "$commit")}
 tarball_time=${SOURCE_DATE_EPOCH:-$(date -u -d "$newest" +%s)}
-for kind in clone tarball; do
+for kind in "${kinds[@]}"; do
     cd "$work/$kind-022/build/$preset"
     packages=(utcstamp_*.deb utcstamp-*.rpm utcstamp-*.tar.gz)
     for package in "${packages[@]}"; do
@@ -72,4 +83,4 @@ for kind in clone tarball; do
     echo "from a $kind:"
     sha256sum "${packages[@]}"
 done
-echo "two builds from a clone and two from a tarball of one commit, under umask 022 and 077, give the same packages"
+echo "two builds from each of: ${kinds[*]} (of one commit), under umask 022 and 077, give the same packages"
