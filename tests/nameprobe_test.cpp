@@ -1,11 +1,16 @@
 // nameprobe in directories that the tests lay out themselves.
+#include "nameprobe.h"
 #include "run_program.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <ostream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -106,16 +111,97 @@ TEST_F(Directory, EmptyDirectoryStillHoldsDotAndDotDot)
     expect_status({"--version"}, 1);
 }
 
-TEST_F(Directory, ReadsListingsLongerThanOneBuffer)
+namespace {
+
+// A directory's entries, and strings that nameprobe must find in it (0) or
+// not (1), which it can tell only by reading the whole listing.
+struct listing {
+    std::string name;
+    std::vector<std::string> entries;
+    std::vector<std::pair<std::string, int>> probes;
+};
+
+void PrintTo(const listing& shown, std::ostream* out)
 {
+    *out << shown.name;
+}
+
+// The bytes of the record that the kernel gives an entry in a listing (its
+// 64-bit record, that of the C library's dirent64): the name with its NUL
+// after the fixed fields, rounded up to 8 bytes on every machine.
+constexpr std::size_t record_bytes(std::size_t name_length)
+{
+    return (offsetof(dirent64, d_name) + name_length + 1 + 7) / 8 * 8;
+}
+
+// nameprobe's listing buffer: as many records as fit in its room (8,120
+// bytes on x86-64, 8,004 on i386; musl's dirent is glibc's dirent64).
+constexpr std::size_t buffer_bytes = nameprobe_listing_bytes / sizeof(dirent64) * sizeof(dirent64);
+
+// Many batches: 20,000 entries of 56-byte records.
+listing longer_than_one_buffer()
+{
+    listing many{"LongerThanOneBuffer", {},
+                 {{"entry-19999-", 0}, {"entry-00000-", 0}, {"entry-20000-", 1}}};
     for (int i = 0; i < 20000; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "entry-%05d-with-a-longer-name", i);
-        touch(name);
+        many.entries.push_back(name);
     }
-    expect_status({"entry-19999-"}, 0);
-    expect_status({"entry-00000-"}, 0);
-    expect_status({"entry-20000-"}, 1);
+    return many;
+}
+
+// "." and ".." and names whose records add up to the first multiple of 8
+// past the end of nameprobe's buffer: 8,128 bytes on x86-64, with 101 names
+// of 60 bytes. Read with the buffer's size, the listing takes two batches.
+// Were nameprobe to tell the kernel that the buffer is 8 bytes larger than
+// it is, the kernel would give the whole listing at once and write its last
+// 8 bytes past the buffer: onto the stack protector's canary, or into
+// AddressSanitizer's redzone, where strstr reads the last name. The total
+// alone decides that, not the order of the records, so the listing holds
+// on any file system that fills a batch as far as it can (ext4, tmpfs and
+// overlayfs alike).
+listing ending_just_past_the_buffer()
+{
+    const std::size_t total = buffer_bytes / 8 * 8 + 8;
+    listing edge{"EndingJustPastTheBuffer", {}, {}};
+    std::size_t left = total - record_bytes(1) - record_bytes(2);
+    // A name that fills a record of this many bytes exactly.
+    const auto add = [&](std::size_t record) {
+        char name[16];
+        std::snprintf(name, sizeof name, "edge-%03zu-", edge.entries.size());
+        std::string entry = name;
+        entry.resize(record - offsetof(dirent64, d_name) - 1, 'x');
+        edge.entries.push_back(entry);
+        left -= record;
+    };
+    while (left >= 2 * 80)
+        add(80);
+    add(left);
+    edge.probes = {{"edge-000-", 0},
+                   {edge.entries.back().substr(0, 9), 0},
+                   {"edge-" + std::to_string(edge.entries.size()) + "-", 1}};
+    return edge;
+}
+
+std::vector<listing> listings()
+{
+    return {longer_than_one_buffer(), ending_just_past_the_buffer()};
+}
+
+class Listing : public Directory, public ::testing::WithParamInterface<listing> {};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Listings, Listing, ::testing::ValuesIn(listings()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_P(Listing, IsReadWhole)
+{
+    for (const std::string& entry : GetParam().entries)
+        touch(entry);
+    for (const auto& [arg, status] : GetParam().probes)
+        expect_status({arg}, status);
 }
 
 TEST_F(Directory, NoArgumentGetsTheUsageLine)

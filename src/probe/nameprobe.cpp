@@ -92,7 +92,7 @@ int search(const char* wanted)
     // nameprobe in a trap may run while another is part way through its
     // listing. Small, as the builtin runs on the shell's stack and the
     // program on whatever stack it was given.
-    record listing[8192 / sizeof(record)];
+    record listing[nameprobe_listing_bytes / sizeof(record)];
     while (status != 0) {
         const ssize_t size = read_records(dir, listing, sizeof listing);
         if (size == 0)

@@ -1,0 +1,72 @@
+# The hardening that distributions build their packages with, as far as this
+# compiler offers it for this target, each asked of the compiler:
+#
+#   hardening_stack_protector  -fstack-protector-strong: a canary, checked on
+#                              return, in every function with an array or a
+#                              local whose address is taken
+#   hardening_stack_clash      -fstack-clash-protection: a frame larger than a
+#                              page is taken a page at a time, each touched
+#                              (not every target has it)
+#   hardening_control_flow     -fcf-protection: indirect branch targets and a
+#                              shadow stack (x86 alone has it)
+#   hardening_fortify          _FORTIFY_SOURCE=2: the C library's checked forms
+#                              of memcpy, read and the like where a size is
+#                              known only at run time
+#   hardening_link             -z relro -z now: symbols bound at load time,
+#                              and the relocations read-only from then on
+#   hardening_protections      the names of those that this build gives the
+#                              shell libraries, which the hardening test
+#                              expects to find in them
+include_guard(GLOBAL)
+include(CheckCXXCompilerFlag)
+include(CheckCXXSourceCompiles)
+include(CheckLinkerFlag)
+
+set(hardening_stack_protector "")
+set(hardening_stack_clash "")
+set(hardening_control_flow "")
+set(hardening_fortify "")
+set(hardening_link "")
+# RELRO, immediate binding and the stack protector are expected whatever the
+# toolchain says: every one that builds this has them.
+set(hardening_protections relro now stack-protector)
+
+check_linker_flag(CXX LINKER:-z,relro,-z,now UTCSTAMP_LINKER_RELRO_NOW)
+if(UTCSTAMP_LINKER_RELRO_NOW)
+  set(hardening_link LINKER:-z,relro,-z,now)
+endif()
+
+check_cxx_compiler_flag(-fstack-protector-strong UTCSTAMP_HAS_STACK_PROTECTOR)
+if(UTCSTAMP_HAS_STACK_PROTECTOR)
+  set(hardening_stack_protector -fstack-protector-strong)
+endif()
+
+check_cxx_compiler_flag(-fstack-clash-protection UTCSTAMP_HAS_STACK_CLASH_PROTECTION)
+if(UTCSTAMP_HAS_STACK_CLASH_PROTECTION)
+  set(hardening_stack_clash -fstack-clash-protection)
+  list(APPEND hardening_protections stack-clash)
+endif()
+
+check_cxx_compiler_flag(-fcf-protection UTCSTAMP_HAS_CF_PROTECTION)
+if(UTCSTAMP_HAS_CF_PROTECTION)
+  set(hardening_control_flow -fcf-protection)
+  list(APPEND hardening_protections control-flow)
+endif()
+
+# Fortification is the C library's: glibc's headers have it (and say at which
+# level in __USE_FORTIFY_LEVEL), musl's have none. It needs optimisation
+# (glibc warns without it), and is left out of the sanitizer builds, which
+# check every access themselves, more closely: a checked form is a call into
+# the C library that goes around their interceptors. The compiler may define
+# _FORTIFY_SOURCE itself (Ubuntu's does), so it is undefined first.
+check_cxx_source_compiles("
+#include <string.h>
+#ifndef __USE_FORTIFY_LEVEL
+#error no fortified forms
+#endif
+int main() {}" UTCSTAMP_HAS_FORTIFIED_LIBC)
+if(UTCSTAMP_HAS_FORTIFIED_LIBC AND NOT (UTCSTAMP_SANITIZE OR UTCSTAMP_FUZZ))
+  set(optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
+  set(hardening_fortify "$<${optimised}:-U_FORTIFY_SOURCE>" "$<${optimised}:-D_FORTIFY_SOURCE=2>")
+  list(APPEND hardening_protections "$<${optimised}:fortify>")
+endif()
