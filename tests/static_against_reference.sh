@@ -4,14 +4,17 @@
 # as its root (chrooted into one where the machine runs it itself, as root;
 # else under the build's emulator with the empty directory as the prefix of
 # every path). On a table of commands it must write the same bytes and end
-# with the same status as the dynamic build of the same architecture, whose
-# clock the tests pin: the commands read no clock, or read it between two
-# runs of the dynamic program and must give a stamp between theirs.
-#   tests/static_against_dynamic.sh STATIC_BUILD DYNAMIC_BUILD
+# with the same status as a reference build's program (this machine's own,
+# which the suite has tested, or another build of the same architecture):
+# the commands read no clock, or read it between two runs of the reference
+# program and must give a stamp between theirs.
+#   tests/static_against_reference.sh STATIC_BUILD REFERENCE_BUILD
 set -euo pipefail
 static=$(cd "$1" && pwd)
-dynamic=$(cd "$2" && pwd)
-emulator=($(sed -n 's/^UTCSTAMP_MUSL_EMULATOR:INTERNAL=//p' "$static/CMakeCache.txt"))
+reference=$(cd "$2" && pwd)
+emulator_of() { sed -n 's/^UTCSTAMP_MUSL_EMULATOR:INTERNAL=//p' "$1/CMakeCache.txt"; }
+emulator=($(emulator_of "$static"))
+reference_emulator=($(emulator_of "$reference"))
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -33,7 +36,7 @@ else
     run_static() { (cd "$root" && "${emulator[@]}" ${emulator[0]:+-L "$root"} "$static/bin/$1" "${@:2}"); }
     how="${emulator[0]:+under ${emulator[0]##*/} }with an empty directory as its root"
 fi
-run_dynamic() { "${emulator[@]}" "$dynamic/bin/$1" "${@:2}"; }
+run_reference() { "${reference_emulator[@]}" "$reference/bin/$1" "${@:2}"; }
 
 # run HOW COMMAND...: what it writes to each stream, and its status.
 outcome() {
@@ -56,12 +59,12 @@ clocked=("calstamp -1" "isostamp 1" "fullstamp -1" "hourstamp 2" "secondtag 1" "
 checked=0
 for command in "${commands[@]}"; do
     read -r -a words <<<"$command"
-    expected=$(outcome run_dynamic "${words[@]}")
+    expected=$(outcome run_reference "${words[@]}")
     got=$(outcome run_static "${words[@]}")
-    [ "$got" = "$expected" ] || fail "$command: the static program gives $got, the dynamic one $expected"
+    [ "$got" = "$expected" ] || fail "$command: the static program gives $got, the reference $expected"
     checked=$((checked + 1))
 done
-# A clocked command's stamp, which must lie between the dynamic program's
+# A clocked command's stamp, which must lie between the reference program's
 # before and after it: the stamps have one width, and so sort as the instants
 # that they show.
 stamp() {
@@ -72,12 +75,12 @@ stamp() {
 }
 for command in "${clocked[@]}"; do
     read -r -a words <<<"$command"
-    before=$(stamp run_dynamic "${words[@]}")
+    before=$(stamp run_reference "${words[@]}")
     got=$(stamp run_static "${words[@]}")
-    after=$(stamp run_dynamic "${words[@]}")
+    after=$(stamp run_reference "${words[@]}")
     if [ ${#got} -ne ${#before} ] || [[ "$got" < "$before" ]] || [[ "$after" < "$got" ]]; then
-        fail "$command: the static program gives $got, the dynamic one $before before it and $after after"
+        fail "$command: the static program gives $got, the reference $before before it and $after after"
     fi
     checked=$((checked + 1))
 done
-echo "the static program, $how, gives what the dynamic one gives for $checked commands"
+echo "the static program, $how, gives what ${reference#$PWD/} gives for $checked commands"
