@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -216,17 +217,23 @@ outcome run(const invocation& what)
         args.insert(args.end(), what.args.begin(), what.args.end());
         file = args[0];
     }
-    // The sanitizer builds need their options in every program they run.
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-        if (const char* value = std::getenv(name))
-            env.push_back(std::string(name) + "=" + value);
+    // The sanitizer builds need their options in every program they run,
+    // unless the test gives its own.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        const std::string prefix = std::string(name) + "=";
+        const bool given = std::any_of(env.begin(), env.end(),
+                                       [&](const std::string& e) { return e.starts_with(prefix); });
+        if (const char* value = std::getenv(name); value != nullptr && !given)
+            env.push_back(prefix + value);
+    }
     if (what.at) {
         const auto clock = pinned_clock(*what.at);
         env.insert(env.end(), clock.begin(), clock.end());
     }
+    const bool shell = builtin || what.program == BASH_PROGRAM || what.program == ZSH_PROGRAM;
     // A shell takes the clock built for its own C library, which may not be
     // the programs'.
-    if (builtin || what.program == BASH_PROGRAM || what.program == ZSH_PROGRAM)
+    if (shell)
         for (std::string& e : env)
             if (e == std::string("LD_PRELOAD=") + TEST_CLOCK_LIBRARY)
                 e = std::string("LD_PRELOAD=") + SHELL_CLOCK_LIBRARY;
