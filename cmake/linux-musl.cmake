@@ -57,11 +57,12 @@ endforeach()
 # The C library's headers and nothing of the host's.
 set(CMAKE_C_FLAGS_INIT "-nostdinc -isystem ${clang_resources}/include -isystem ${musl_include}")
 # libc++ learns which C library it sits on when it is built (its
-# __config_site); Debian's is built for glibc, so the C library's name is
-# said here. Without it, libc++'s <locale> (which <chrono> includes from
-# LLVM 19 on) finds no character table for musl and stops the compile.
-set(CMAKE_CXX_FLAGS_INIT
-  "-nostdinc -isystem ${libcxx_include} -isystem ${clang_resources}/include -isystem ${musl_include} -D_LIBCPP_HAS_MUSL_LIBC")
+# __config_site); Debian's is built for glibc, so musl-libcxx/__config_site,
+# read first, says musl. Without it, libc++'s <locale> (which <chrono>
+# includes from LLVM 19 on) finds no character table for musl, nor musl's
+# own string conversions, and stops the compile.
+set(CMAKE_CXX_FLAGS_INIT "-nostdinc -isystem ${CMAKE_CURRENT_LIST_DIR}/musl-libcxx \
+-isystem ${libcxx_include} -isystem ${clang_resources}/include -isystem ${musl_include}")
 # musl's start files and library; the compiler's own helpers (compiler-rt)
 # where libgcc would be. The system's linker links for the build machine's
 # architecture; lld for another, where it links for it, else the

@@ -4,6 +4,9 @@
 // end-to-end suite through the builtins.
 #include "run_program.h"
 
+#include <cstdlib>
+#include <string>
+
 #include <gtest/gtest.h>
 
 
@@ -160,7 +163,16 @@ before=$(rss)
 echo "$before $after" >&2
 echo $(( before > 0 && after - before < 256 ))
 )sh";
-    const outcome result = run_interactive_shell(script, mid_june);
+    // AddressSanitizer, where it checks for the use of a stack frame after
+    // its return (newer releases do by default), puts the builtins' frames
+    // on a stack of its own, where a frame that bash jumps out of keeps its
+    // place until that stack runs out: megabytes of AddressSanitizer's, not
+    // the shell's, however many calls there are. That check is left out
+    // here, where the shell's memory is what is measured.
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    const std::string asan_options = std::string("ASAN_OPTIONS=") + (inherited != nullptr ? inherited : "")
+                                     + ":detect_stack_use_after_return=0";
+    const outcome result = run_interactive_shell(script, mid_june, {asan_options});
     EXPECT_EQ(result.out, "20260615\n1\n") << result.err.substr(result.err.size() - std::min<std::size_t>(result.err.size(), 300));
 }
 

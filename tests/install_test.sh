@@ -48,11 +48,19 @@ if [ -e "$build/lib/zsh/utcstamp.so" ]; then
     [ "$out" = "$("$prefix/bin/calstamp" 0)" ] || fail "the installed calstamp builtin of zsh said '$out'"
 fi
 # At run time the programs and the builtins need the C library alone (glibc's
-# or musl's, and in a sanitizer build the sanitizers' own libraries).
+# or musl's, and in a sanitizer build the sanitizers' own libraries). Where
+# libstdc++ checks its own use (as newer GCCs have it do unoptimised), what
+# reports a failed check is in libstdc++.so, so the one thing that a file
+# may take from it is that.
 for file in "$prefix"/bin/utcstamp "$prefix"/lib/bash/utcstamp "$prefix/${zsh_dir:-none}/utcstamp.so"; do
     [ -e "$file" ] || continue
     needed=$(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' \
         | grep -Ev '^(libc\.so\.6|libc\.so|libasan\.so\.[0-9]+|libubsan\.so\.[0-9]+)$' || true)
+    if grep -Eqx 'libstdc\+\+\.so\.[0-9]+' <<<"$needed" \
+            && [ -z "$(nm -D --undefined-only "$file" | grep -E '@(GLIBCXX|CXXABI)_' \
+                | grep -v ' _ZSt21__glibcxx_assert_failPKciS0_S0_@')" ]; then
+        needed=$(grep -Evx 'libstdc\+\+\.so\.[0-9]+' <<<"$needed" || true)
+    fi
     [ -z "$needed" ] || fail "${file##*/} needs $(echo $needed) at run time"
 done
 (cd "$prefix" && "${emulator[@]}" "$prefix/bin/nameprobe" share) || fail "nameprobe found nothing in the prefix"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <grp.h>
 #include <poll.h>
+#include <regex>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <time.h>
@@ -54,6 +56,25 @@ bool read_both(int out_fd, int err_fd, std::string* out, std::string* err)
         }
     }
     return true;
+}
+
+// LeakSanitizer's check, as a process exits, first forks a child to learn
+// whether ptrace works there (newer releases do), then waits for it
+// without looking at what the wait returned, and warns that ptrace "appears
+// to be blocked" when the status, filled in or not, says that a signal ended
+// the child. A shell reaps every child from its SIGCHLD handler: when the
+// probe ends before LeakSanitizer waits for it, which a busy machine makes
+// likely, the shell takes it, the wait fails, and what the status held
+// before can read as a signal. The check then runs as always, and a ptrace
+// that is really blocked still fails it (LeakSanitizer stops with an error,
+// or hangs until the test's time limit). So from a shell those two lines say
+// nothing of the shell, nor of the builtins: they are taken out, and
+// nothing else is.
+std::string without_ptrace_probe_warning(const std::string& err)
+{
+    static const std::regex warning(R"(==([0-9]+)==WARNING: ptrace appears to be blocked \(is seccomp enabled\?\)\. )"
+                                    R"(LeakSanitizer may hang\.\n==\1==Child exited with signal [0-9]+\.\n)");
+    return std::regex_replace(err, warning, "");
 }
 
 // The tests' own clock, preloaded: every reading answers the middle of
@@ -221,17 +242,23 @@ outcome run(const invocation& what)
         args.insert(args.end(), what.args.begin(), what.args.end());
         file = args[0];
     }
-    // The sanitizer builds need their options in every program they run.
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-        if (const char* value = std::getenv(name))
-            env.push_back(std::string(name) + "=" + value);
+    // The sanitizer builds need their options in every program they run,
+    // unless the test gives its own.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        const std::string prefix = std::string(name) + "=";
+        const bool given = std::any_of(env.begin(), env.end(),
+                                       [&](const std::string& e) { return e.starts_with(prefix); });
+        if (const char* value = std::getenv(name); value != nullptr && !given)
+            env.push_back(prefix + value);
+    }
     if (what.at) {
         const auto clock = pinned_clock(*what.at);
         env.insert(env.end(), clock.begin(), clock.end());
     }
+    const bool shell = builtin || what.program == BASH_PROGRAM || what.program == ZSH_PROGRAM;
     // A shell takes the clock built for its own C library, which may not be
     // the programs'.
-    if (builtin || what.program == BASH_PROGRAM || what.program == ZSH_PROGRAM)
+    if (shell)
         for (std::string& e : env)
             if (e == std::string("LD_PRELOAD=") + TEST_CLOCK_LIBRARY)
                 e = std::string("LD_PRELOAD=") + SHELL_CLOCK_LIBRARY;
@@ -336,6 +363,8 @@ outcome run(const invocation& what)
         result.status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
+    if (shell)
+        result.err = without_ptrace_probe_warning(result.err);
     return result;
 }
 

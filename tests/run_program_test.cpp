@@ -22,3 +22,19 @@ TEST(RunProgram, StopsAProgramThatWritesWithoutEnd)
     EXPECT_LE(result.err.size(), most_output);
     EXPECT_EQ(result.signal, SIGKILL);
 }
+
+TEST(RunProgram, TakesLeakSanitizersPtraceProbeOutOfAShellsErrorsAndNothingElse)
+{
+    if (through_builtins() || emulated())
+        GTEST_SKIP() << "the driver is tested once, with the host's own programs";
+    const std::string probe = "==41==WARNING: ptrace appears to be blocked (is seccomp enabled?). "
+                              "LeakSanitizer may hang.\n==41==Child exited with signal 8.\n";
+    // Another process's line, and a report of a leak, are kept.
+    const std::string kept = "==41==WARNING: ptrace appears to be blocked (is seccomp enabled?). "
+                             "LeakSanitizer may hang.\n==42==Child exited with signal 8.\n"
+                             "==41==ERROR: LeakSanitizer: detected memory leaks\n";
+    const std::string written = "a\n" + probe + kept + probe;
+    const std::vector<std::string> print = {"-c", "printf %s \"$1\" >&2", "shell", written};
+    EXPECT_EQ(run({bash_program(), print}).err, "a\n" + kept);
+    EXPECT_EQ(run({"/bin/sh", print}).err, written);
+}
