@@ -12,7 +12,6 @@
 #include <fstream>
 #include <grp.h>
 #include <poll.h>
-#include <regex>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <time.h>
@@ -70,11 +69,58 @@ bool read_both(int out_fd, int err_fd, std::string* out, std::string* err)
 // or hangs until the test's time limit). So from a shell those two lines say
 // nothing of the shell, nor of the builtins: they are taken out, and
 // nothing else is.
+namespace {
+
+// The length of the digits at err[at], and 0 where there are none.
+std::size_t digits_at(const std::string& err, std::size_t at)
+{
+    std::size_t end = at;
+    while (end < err.size() && err[end] >= '0' && err[end] <= '9')
+        ++end;
+    return end - at;
+}
+
+// The length of the two lines of the probe's warning at err[at], and 0 where
+// they are not there: "==PID==WARNING: ptrace appears to be blocked ...\n"
+// and "==PID==Child exited with signal N.\n", the same PID in both.
+std::size_t probe_warning_at(const std::string& err, std::size_t at)
+{
+    static const std::string warning =
+        "==WARNING: ptrace appears to be blocked (is seccomp enabled?). LeakSanitizer may hang.\n==";
+    static const std::string child = "==Child exited with signal ";
+    if (err.compare(at, 2, "==") != 0)
+        return 0;
+    const std::size_t pid = digits_at(err, at + 2);
+    if (pid == 0)
+        return 0;
+    const std::string id = err.substr(at + 2, pid);
+    std::size_t end = at + 2 + pid;
+    if (err.compare(end, warning.size(), warning) != 0)
+        return 0;
+    end += warning.size();
+    if (err.compare(end, id.size(), id) != 0 || err.compare(end + id.size(), child.size(), child) != 0)
+        return 0;
+    end += id.size() + child.size();
+    const std::size_t signal = digits_at(err, end);
+    if (signal == 0 || err.compare(end + signal, 2, ".\n") != 0)
+        return 0;
+    return end + signal + 2 - at;
+}
+
+} // namespace
+
 std::string without_ptrace_probe_warning(const std::string& err)
 {
-    static const std::regex warning(R"(==([0-9]+)==WARNING: ptrace appears to be blocked \(is seccomp enabled\?\)\. )"
-                                    R"(LeakSanitizer may hang\.\n==\1==Child exited with signal [0-9]+\.\n)");
-    return std::regex_replace(err, warning, "");
+    std::string kept;
+    std::size_t at = 0;
+    while (at < err.size()) {
+        if (const std::size_t probe = probe_warning_at(err, at)) {
+            at += probe;
+            continue;
+        }
+        kept += err[at++];
+    }
+    return kept;
 }
 
 // The tests' own clock, preloaded: every reading answers the middle of
