@@ -14,12 +14,21 @@
 # OPTIONs go to cmake as the preset is configured (-DUTCSTAMP_MUSL_ARCH=...).
 # REPRODUCIBLE_FROM=tarball (or clone) builds that pair alone: for another
 # architecture, whose toolchain is what differs, one pair shows what two do.
+# REPRODUCIBLE_KEEP=DIR makes the builds in DIR (emptied first) and keeps
+# them, for checks that want a build of the commit as packagers make it:
+# the one under umask 022 is DIR/KIND-022/build/PRESET.
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
 preset=${1:-musl-release}
 options=("${@:2}")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+if [ -n "${REPRODUCIBLE_KEEP:-}" ]; then
+    rm -rf "$REPRODUCIBLE_KEEP"
+    mkdir -p "$REPRODUCIBLE_KEEP"
+    work=$(cd "$REPRODUCIBLE_KEEP" && pwd)
+else
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+fi
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The commit as it is now: the checkout may move on while the builds run.
