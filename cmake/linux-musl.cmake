@@ -32,14 +32,33 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} --target=${musl_triple} --rtlib=co
 if(NOT EXISTS ${clang_builtins} AND EXISTS ${UTCSTAMP_MUSL_SYSROOT}${clang_builtins})
   set(clang_builtins ${UTCSTAMP_MUSL_SYSROOT}${clang_builtins})
 endif()
+# LLVM 19 and later name a target's runtimes after its whole triple, in a
+# directory of their own (lib/aarch64-unknown-linux-musl/), where no package
+# puts a musl target's; Debian's packages keep them where older releases
+# did, named after the architecture (lib/linux/libclang_rt.builtins-aarch64.a,
+# -armhf.a), and the builtins know nothing of the C library. So where clang's
+# own answer is not there, the architecture's package's is taken: the one
+# unpacked under the sysroot, or on this machine the one named after the
+# target's processor.
+set(old_runtimes ${clang_resources}/lib/linux)
+if(NOT EXISTS ${clang_builtins})
+  file(GLOB unpacked ${UTCSTAMP_MUSL_SYSROOT}${old_runtimes}/libclang_rt.builtins-*.a)
+  list(LENGTH unpacked count)
+  if(UTCSTAMP_MUSL_SYSROOT AND count EQUAL 1)
+    set(clang_builtins ${unpacked})
+  elseif(EXISTS ${UTCSTAMP_MUSL_SYSROOT}${old_runtimes}/libclang_rt.builtins-${musl_cpu}.a)
+    set(clang_builtins ${UTCSTAMP_MUSL_SYSROOT}${old_runtimes}/libclang_rt.builtins-${musl_cpu}.a)
+  endif()
+endif()
 if(NOT EXISTS ${clang_builtins})
   # Some releases' compiler-rt has the target's other runtimes (the
-  # sanitizers) but no builtins for it (LLVM 14 on s390x): the program links
-  # without them, and a link that needs one fails.
+  # sanitizers) but no builtins for it (LLVM 14 and 19 on s390x): the
+  # program links without them, and a link that needs one fails.
   get_filename_component(runtimes ${clang_builtins} DIRECTORY)
   get_filename_component(name ${clang_builtins} NAME)
   string(REPLACE "builtins" "*" others ${name})
-  file(GLOB others ${runtimes}/${others} ${UTCSTAMP_MUSL_SYSROOT}${runtimes}/${others})
+  file(GLOB others ${runtimes}/${others} ${UTCSTAMP_MUSL_SYSROOT}${runtimes}/${others}
+    ${UTCSTAMP_MUSL_SYSROOT}${old_runtimes}/libclang_rt.*-${musl_cpu}.a)
   if(others)
     set(clang_builtins "")
   endif()

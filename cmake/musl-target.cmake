@@ -42,7 +42,13 @@ function(musl_target arch sysroot)
   # multiarch tuple with musl in place of glibc (aarch64-linux-musl,
   # arm-linux-musleabihf), which is also the target that clang takes.
   string(REPLACE "-linux-gnu" "-linux-musl" triple ${MULTIARCH})
+  # musl's loader is its libc.so: in /lib up to Debian 12, in /usr/lib from
+  # Debian 13 on, where /lib is a link to it on a system but not in a
+  # directory that the packages were unpacked into.
   set(loader ${sysroot}/lib/${triple}/libc.so)
+  if(NOT EXISTS ${loader} AND EXISTS ${sysroot}/usr/lib/${triple}/libc.so)
+    set(loader ${sysroot}/usr/lib/${triple}/libc.so)
+  endif()
 
   # musl's loader, run with no program, names itself: the machine runs it, or
   # the one qemu-user program that accepts it does.
