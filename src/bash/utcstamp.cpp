@@ -23,6 +23,30 @@
 #include "nameprobe.h"
 #include "shell_output.h"
 
+// One library serves bash 5.1 to 5.3, whichever bash's headers it was built
+// with, so it binds when it is loaded nothing that one of them exports and
+// another does not. shopt's assoc_expand_once is read by printf -v from the
+// variable assoc_expand_once in bash 5.1 and 5.2, and from array_expand_once
+// in 5.3, which exports only that one (the option is its other name there):
+// both are referred to weakly, and the one that the running shell has is read.
+extern "C" {
+extern int bash_assoc_expand_once __asm__("assoc_expand_once") __attribute__((weak));
+extern int bash_array_expand_once __asm__("array_expand_once") __attribute__((weak));
+}
+
+// The flags that bash 5.2 gave to words and assignments, which 5.1 lacks.
+#ifndef W_ARRAYREF
+#define W_ARRAYREF (1 << 9)
+#endif
+#ifndef ASS_ONEWORD
+#define ASS_ONEWORD 0x1000
+#endif
+// Marks a builtin whose arguments may be array references, as printf is
+// marked from bash 5.2 on: an argument that is one is then flagged for it.
+#ifndef ARRAYREF_BUILTIN
+#define ARRAYREF_BUILTIN 0
+#endif
+
 namespace {
 
 void error_to_shell(const dates::tool&, const char* text)
@@ -32,11 +56,54 @@ void error_to_shell(const dates::tool&, const char* text)
 
 constexpr dates::destination shell_output{dates::write_to_shell_stdout, error_to_shell};
 
-// A -v NAME that printf -v would take: a variable name or an array element.
+// Whether shopt's assoc_expand_once is set in the running shell.
+bool expand_once()
+{
+    if (&bash_assoc_expand_once != nullptr)
+        return bash_assoc_expand_once != 0;
+    return &bash_array_expand_once != nullptr && bash_array_expand_once != 0;
+}
+
+// Whether the running bash's printf -v reads its NAME word's flags and hands
+// the assignment flags of its own, as bash 5.2 and later do: its version
+// string says.
+bool reads_word_flags()
+{
+    const char* version = dist_version;
+    int major = 0;
+    int minor = 0;
+    for (; *version >= '0' && *version <= '9'; ++version)
+        major = major * 10 + (*version - '0');
+    if (*version == '.') {
+        for (++version; *version >= '0' && *version <= '9'; ++version)
+            minor = minor * 10 + (*version - '0');
+    }
+    return major > 5 || (major == 5 && minor >= 2);
+}
+
+// A -v NAME that the running bash's printf -v would take: a variable name or
+// an array element, checked and later assigned with the flags that its
+// printf -v uses. word_flags are those of a NAME given as a word of its own.
 bool assignable(const char* name, int word_flags, int* bind_flags)
 {
-    int array_flags;
-    SET_VFLAGS(word_flags, array_flags, *bind_flags);
+    int array_flags = 0;
+    *bind_flags = 0;
+    const bool once = expand_once();
+    if (!reads_word_flags()) {
+        // bash 5.1's builtin_bind_variable adds what the assignment needs.
+        if (once)
+            array_flags = VA_NOEXPAND | VA_ONEWORD;
+    } else {
+        if (once) {
+            array_flags = VA_NOEXPAND;
+            if ((word_flags & W_ARRAYREF) != 0)
+                array_flags |= VA_ONEWORD;
+        }
+        if ((array_flags & VA_NOEXPAND) != 0)
+            *bind_flags |= ASS_NOEXPAND;
+        if ((array_flags & VA_ONEWORD) != 0)
+            *bind_flags |= ASS_ONEWORD;
+    }
     return legal_identifier(name) != 0 || valid_array_reference(name, array_flags) != 0;
 }
 
@@ -48,8 +115,9 @@ int read_options(WORD_LIST** words, char** variable, int* bind_flags)
 {
     WORD_LIST* w = *words;
     while (w != nullptr && std::strncmp(w->word->word, "-v", 2) == 0) {
-        WORD_DESC* name = w->word;
-        char* text = name->word + 2;
+        // A name joined to -v carries no flags of its own, as for printf.
+        char* text = w->word->word + 2;
+        int word_flags = 0;
         if (*text == '\0') {
             if (w->next == nullptr) {
                 sh_needarg(const_cast<char*>("-v"));
@@ -57,10 +125,10 @@ int read_options(WORD_LIST** words, char** variable, int* bind_flags)
                 return EX_USAGE;
             }
             w = w->next;
-            name = w->word;
-            text = name->word;
+            text = w->word->word;
+            word_flags = w->word->flags;
         }
-        if (!assignable(text, name->flags, bind_flags)) {
+        if (!assignable(text, word_flags, bind_flags)) {
             sh_invalidid(text);
             return EX_USAGE;
         }
@@ -140,7 +208,7 @@ char* usage_line(char (&usage)[96], const dates::tool& tool, bool takes_variable
     static char* const name##_doc[] = {text(name##_tool.purpose), __VA_ARGS__, nullptr};    \
     static char name##_usage[96];                                                           \
     extern "C" {                                                                            \
-    struct builtin name##_struct = {text(#name), name##_builtin, BUILTIN_ENABLED, name##_doc, \
+    struct builtin name##_struct = {text(#name), name##_builtin, BUILTIN_ENABLED | ARRAYREF_BUILTIN, name##_doc, \
                                     usage_line(name##_usage, name##_tool, takes_variable), nullptr}; \
     }
 
