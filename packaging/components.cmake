@@ -29,7 +29,12 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(ENV{SOURCE_DATE_EPOCH} ${source_date})
 endif()
 if(CPACK_GENERATOR STREQUAL "DEB")
-  set(CPACK_COMPONENTS_ALL programs shells deb)
+  set(CPACK_COMPONENTS_ALL programs bash deb)
+  # The zsh module goes where the zsh found here looks for it when the
+  # package's scripts cannot link it there.
+  if(NOT CPACK_UTCSTAMP_DEB_ZSH_LINKS)
+    list(APPEND CPACK_COMPONENTS_ALL zsh)
+  endif()
   # The description as written: cpack hands the .deb the one it read from the
   # file with XML's entities in place of apostrophes.
   file(READ "${CPACK_PACKAGE_DESCRIPTION_FILE}" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
@@ -54,7 +59,7 @@ if(CPACK_GENERATOR STREQUAL "DEB")
 elseif(CPACK_GENERATOR STREQUAL "RPM")
   set(CPACK_COMPONENTS_ALL programs rpm)
 else()
-  set(CPACK_COMPONENTS_ALL programs shells docs)
+  set(CPACK_COMPONENTS_ALL programs bash zsh docs)
   # An archive unpacks into a directory of its own.
   set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 endif()

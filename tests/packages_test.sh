@@ -83,9 +83,13 @@ installed() { # installed COMPONENT...
 same_files() { # same_files PACKAGE-NAME LISTING EXPECTED
     diff -u "$3" "$2" >"$work/diff" || show_fail "$work/diff" "the $1 does not hold what cmake --install puts in place"
 }
-installed shells deb >"$work/deb.expected"
+# The .deb keeps the zsh module in a directory of its own, which its scripts
+# link into zsh's, where it can tell that directory.
+deb_zsh=zsh
+[ ! -e "$build/packaging/deb/postinst" ] || deb_zsh=""
+installed bash $deb_zsh deb >"$work/deb.expected"
 installed rpm >"$work/rpm.expected"
-installed shells docs >"$work/tar.expected"
+installed bash zsh docs >"$work/tar.expected"
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\.||' | LC_ALL=C sort >"$work/deb.files"
 rpm -qp --qf '[%{FILEMODES:perms} %{FILENAMES}\n]' "$rpm" | awk '$1 !~ /^d/ { print $2 }' \
     | LC_ALL=C sort >"$work/rpm.files"
@@ -99,18 +103,22 @@ if [ -e "$build/lib/utcstamp" ]; then
     grep -q "^/usr/lib/bash/utcstamp$" "$work/deb.files" || fail "the .deb holds no bash builtins"
 fi
 zsh_dir=$(sed -n 's/^UTCSTAMP_ZSH_MODULE_INSTALL_DIR:INTERNAL=//p' "$build/CMakeCache.txt")
+deb_module=/usr/$zsh_dir/utcstamp.so
+[ -n "$deb_zsh" ] || deb_module=/usr/$(dirname "$(dirname "$zsh_dir")")/utcstamp/utcstamp.so
 if [ -e "$build/lib/zsh/utcstamp.so" ]; then
-    grep -qx "/usr/$zsh_dir/utcstamp.so" "$work/deb.files" || fail "the .deb holds no zsh module"
+    grep -qx "$deb_module" "$work/deb.files" || fail "the .deb holds no $deb_module"
 fi
 
-# The .rpm's builtins where RPM-based distributions' shells look for them:
-# the zsh module in rpm's libdir under zsh/VERSION, the bash builtins on
-# bash's default loadables path, as bash's headers give it. The .rpm owns no
-# directory but its own.
+# The .rpm's builtins where RPM-based distributions' shells find them: the
+# zsh module in rpm's libdir under utcstamp, linked into zsh's directories
+# there by its scripts, the bash builtins on bash's default loadables path,
+# as bash's headers give it. The .rpm owns no directory but its own.
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 if [ -e "$build/lib/zsh/utcstamp.so" ]; then
-    module=$(rpm --eval '%{_libdir}')/zsh/$("$(cache_value ZSH_PROGRAM)" -fc 'print -r -- $ZSH_VERSION')/utcstamp.so
+    module=$(rpm --eval '%{_libdir}')/utcstamp/utcstamp.so
     grep -qx "$module" "$work/rpm.files" || fail "the .rpm holds no $module"
+    rpm -qp --filetriggers "$rpm" | grep -q "^filetriggerin scriptlet .* -- $(rpm --eval '%{_libdir}')/zsh$" \
+        || fail "the .rpm does not link its zsh module again when zsh's module directories change"
 fi
 if [ -e "$build/lib/utcstamp" ]; then
     loadables=$(sed -n '/define DEFAULT_LOADABLE_BUILTINS_PATH/,/"/p' "$(cache_value BASH_INCLUDE_DIR)/config-top.h" \
@@ -145,10 +153,11 @@ gzip -dc "$doc/changelog.gz" | head -n 1 | grep -qx "utcstamp ($version) unstabl
 rpm -qp --changelog "$rpm" | head -n 1 | grep -q " - $version-1$" \
     || fail "the .rpm's changelog does not begin with this version"
 
-# The .rpm installs, unprivileged, into a scratch root.
+# The .rpm installs, unprivileged, into a scratch root, which has no shell
+# to run its scripts.
 root=$work/rpm-root
 mkdir "$root"
-rpm --root "$root" --dbpath /rpmdb --nodeps --ignorearch -i "$rpm" >"$work/rpm.log" 2>&1 \
+rpm --root "$root" --dbpath /rpmdb --nodeps --ignorearch --noscripts --notriggers -i "$rpm" >"$work/rpm.log" 2>&1 \
     || show_fail "$work/rpm.log" "the .rpm does not install"
 cmp "$source/LICENSE" "$root/usr/share/licenses/utcstamp/LICENSE" || fail "the installed .rpm has no licence"
 
@@ -170,12 +179,21 @@ fi
 # The .deb installs with dpkg into a root of its own, never into this
 # machine's /usr, and what it installs is where the shells and man look
 # under that root: the builtins on bash's default loadables path, the module
-# in this zsh's first module directory, the pages on man's path.
+# in this zsh's first module directory (linked there by the package's
+# scripts, which run outside the root, as dpkg runs them when told to, since
+# the root has no shell; zsh's own modules stand in for its package's), the
+# pages on man's path.
 if [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ]; then
     root=$work/deb-root
     mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
     touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
-    dpkg=(dpkg --root="$root" --force-not-root --force-depends --log=/dev/null)
+    zsh_modules=""
+    if [ -e "$build/lib/zsh/utcstamp.so" ]; then
+        zsh_modules=$("$(cache_value ZSH_PROGRAM)" -fc 'print -r -- $module_path[1]')
+        mkdir -p "$root$zsh_modules"
+        ln -s "$zsh_modules/zsh" "$root$zsh_modules/zsh"
+    fi
+    dpkg=(dpkg --root="$root" --force-not-root --force-depends --force-script-chrootless --log=/dev/null)
     "${dpkg[@]}" -i "$deb" >"$work/dpkg.log" 2>&1 || show_fail "$work/dpkg.log" "the .deb does not install"
     [ "$("$root/usr/bin/calstamp" --version)" = "calstamp (utcstamp) $version" ] \
         || fail "the installed .deb does not run"
@@ -201,6 +219,7 @@ if [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ]; th
             || fail "man does not find the installed calstamp(1)"
     fi
     "${dpkg[@]}" -r utcstamp >"$work/dpkg.log" 2>&1 || show_fail "$work/dpkg.log" "the .deb does not remove"
+    [ -z "$zsh_modules" ] || rm "$root$zsh_modules/zsh"
     [ -z "$(find "$root" ! -type d ! -path "$root/var/*")" ] || fail "dpkg -r left files behind"
     echo "the .deb installed into a root of its own and removed cleanly"
 fi

@@ -1,0 +1,273 @@
+#!/usr/bin/env bash
+# Installs the .deb made from a build into a system of each Debian release
+# given, as a user of that release would (dpkg -i), and checks it there with
+# that release's own bash and zsh:
+# - every symbol that the bash builtins need from the shell is one that this
+#   bash exports (nm -D), so that enable -f binds nothing it lacks;
+# - each builtin, loaded with enable -f (by its name where bash has a
+#   default loadables path, else by its full path) and with zmodload, is a
+#   builtin to type and whence, and its -v assigns what the installed program
+#   prints (read between two runs of the program, either side of a clock
+#   tick); nameprobe's status is the program's;
+# - -v takes the names that this bash's own printf -v takes, and refuses the
+#   others as it does, assoc_expand_once set or not (the bash versions differ
+#   here);
+# - the package is purged, and leaves nothing behind;
+# - installed again, it is still found by zmodload after the system's zsh is
+#   replaced by the newest release's (another version, another module
+#   directory), where that zsh installs.
+# Each system is the one that tests/on-debian keeps for the release where
+# there is one (it is used through an overlay, and stays as it was), else a
+# minimal one (debootstrap --variant=minbase, with zsh) kept beside them in
+# /var/cache/utcstamp-debian/RELEASE-minbase.
+#   tests/deb_on_releases.sh BUILD RELEASE...   (oldest first, newest last)
+# Needs root (chroot, mounts) and the Debian mirror; skips, with success,
+# without them.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+shift
+releases=("$@")
+source=$(cd "$(dirname "$0")/.." && pwd)
+skip() { echo "deb_on_releases: skipped: $*"; exit 0; }
+fail() { echo "FAIL: $*" >&2; failed=1; }
+
+[ "$(id -u)" -eq 0 ] || skip "installing into other releases' systems needs root (chroot, mounts)"
+command -v debootstrap >/dev/null || skip "debootstrap is not installed"
+mirror=${UTCSTAMP_DEBIAN_MIRROR:-$(apt-get indextargets --format '$(SITE)' \
+    'Origin: Debian' 'Label: Debian' 2>/dev/null | head -n 1)}
+[ -n "$mirror" ] || skip "apt here uses no Debian mirror"
+cache=${UTCSTAMP_DEBIAN_CACHE:-/var/cache/utcstamp-debian}
+mkdir -p "$cache"
+
+work=$(mktemp -d "$build/deb-on-releases.XXXXXX")
+mounted=()
+cleanup() {
+    local i
+    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+        umount "${mounted[i]}" || umount -l "${mounted[i]}" || true
+    done
+    rm -rf --one-file-system "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/packages" >"$work/cpack.log" 2>&1 \
+    || { cat "$work/cpack.log" >&2; echo "FAIL: cpack failed" >&2; exit 1; }
+deb=$(ls "$work"/packages/utcstamp_*.deb)
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] \
+    || skip "the .deb is for $(dpkg-deb -f "$deb" Architecture), not this machine"
+dpkg-deb -x "$deb" "$work/deb"
+bash_library=$work/deb/usr/lib/bash/utcstamp
+[ -e "$bash_library" ] || skip "the .deb carries no shell builtins"
+
+system() { # system RELEASE: the directory of a system of RELEASE, made if need be
+    local release=$1 minimal=$cache/$1-minbase
+    if [ -x "$cache/$release/usr/bin/zsh" ]; then
+        echo "$cache/$release"
+        return
+    fi
+    (
+        exec 9>"$minimal.lock"
+        flock 9
+        if [ ! -e "$minimal" ]; then
+            rm -rf --one-file-system "$minimal.new"
+            scripts=${DEBOOTSTRAP_DIR:-/usr/share/debootstrap}/scripts
+            script=()
+            [ -e "$scripts/$release" ] || script=("$scripts/sid")
+            debootstrap --variant=minbase --include=zsh "$release" "$minimal.new" "$mirror" "${script[@]}" \
+                >"$cache/$release-minbase.log" 2>&1 \
+                || { tail -n 20 "$cache/$release-minbase.log" >&2; rm -rf --one-file-system "$minimal.new"; exit 1; }
+            mv "$minimal.new" "$minimal"
+        fi
+    ) >&2 || return 1
+    echo "$minimal"
+}
+
+# The checks run inside each system, with its own shells.
+cat >"$work/check-shells" <<'EOF'
+#!/bin/bash
+# Each command with its arguments: the builtin's -v against the program.
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+commands=(
+    "ordstamp -1" "calstamp -1" "isostamp 7" "fullstamp -1" "hourstamp -1" "hourtag 5"
+    "dottag -2" "minutetag -3" "secondtag 1" "ordhourstamp 2" "ordtag -1" "epochfloor 300"
+    "epochof 2040-01-01 00:00:00" "rangeoffset 20261209 20261219"
+)
+names=()
+for command in "${commands[@]}"; do names+=("${command%% *}"); done
+if enable -f utcstamp calstamp 2>/dev/null; then
+    library=utcstamp
+elif [ "${BASH_VERSINFO[0]}${BASH_VERSINFO[1]}" -lt 52 ]; then
+    library=/usr/lib/bash/utcstamp
+else
+    fail "bash $BASH_VERSION does not find the builtins on its default loadables path"
+    library=/usr/lib/bash/utcstamp
+fi
+enable -f "$library" "${names[@]}" nameprobe || fail "bash $BASH_VERSION does not load the builtins"
+for command in "${commands[@]}"; do
+    read -r -a words <<<"$command"
+    name=${words[0]}
+    [ "$(type -t "$name")" = builtin ] || fail "bash: type calls $name $(type -t "$name")"
+    before=$("/usr/bin/$name" "${words[@]:1}")
+    "$name" -v result "${words[@]:1}" || fail "bash: $command -v failed"
+    after=$("/usr/bin/$name" "${words[@]:1}")
+    [ "$result" = "$before" ] || [ "$result" = "$after" ] \
+        || fail "bash: $name -v gives '$result', the program '$before'"
+    zsh_result=$(zsh -fc 'zmodload utcstamp && [[ $(whence -w $1) = "$1: builtin" ]] \
+        && $1 -v result "${@:2}" && print -r -- $result' zsh "${words[@]}") \
+        || fail "zsh: $command through zmodload utcstamp failed"
+    after=$("/usr/bin/$name" "${words[@]:1}")
+    [ "$zsh_result" = "$result" ] || [ "$zsh_result" = "$after" ] \
+        || fail "zsh: $name -v gives '$zsh_result', the program '$after'"
+done
+cd /
+for probe in usr no-such-name; do
+    /usr/bin/nameprobe "$probe"
+    expected=$?
+    nameprobe "$probe"
+    [ $? = "$expected" ] || fail "bash: nameprobe $probe's status is not the program's, $expected"
+    zsh -fc 'zmodload utcstamp && nameprobe $1' zsh "$probe"
+    [ $? = "$expected" ] || fail "zsh: nameprobe $probe's status is not the program's, $expected"
+done
+
+# Names that this bash's printf -v takes or refuses, with and without
+# assoc_expand_once: the status, the message and what is assigned.
+cases=(
+    'declare -A h; k=x|-v "h[\$k]"'
+    'declare -A h; k=x; shopt -s assoc_expand_once|-v "h[\$k]"'
+    'declare -A h; k="]"; shopt -s assoc_expand_once|-v h[$k]'
+    'declare -A h; k="]"; shopt -s assoc_expand_once|-vh[$k]'
+    'declare -A h; shopt -s assoc_expand_once|-v "h[]]"'
+    'declare -A h; k="]"|-v h[$k]'
+    'a=()|-v "a[-5]"'
+    'readonly r=1|-v r'
+)
+for case in "${cases[@]}"; do
+    setup=${case%%|*} option=${case#*|}
+    builtin=$(bash -c "enable -f $library calstamp; $setup; calstamp $option 20; echo \"status \$?\"; declare -p h a r 2>/dev/null" 2>&1 \
+        | sed 's/calstamp/NAME/g; s/[0-9]\{8\}/STAMP/g')
+    printf=$(bash -c "$setup; printf $option %s 20261218; echo \"status \$?\"; declare -p h a r 2>/dev/null" 2>&1 \
+        | sed 's/printf/NAME/g; s/[0-9]\{8\}/STAMP/g')
+    [ "$builtin" = "$printf" ] \
+        || fail "bash $BASH_VERSION: calstamp $option after '$setup' gives"$'\n'"$builtin"$'\n'"where printf gives"$'\n'"$printf"
+done
+exit "$failed"
+EOF
+cat >"$work/check-zsh" <<'EOF'
+#!/bin/sh
+# The module found by this zsh, whatever its version.
+zsh -fc 'zmodload utcstamp && calstamp -v result 0 && print -r -- "$ZSH_VERSION $module_path[1] $result"'
+EOF
+chmod +x "$work/check-shells" "$work/check-zsh"
+
+in_system() { # in_system COMMAND...: runs it in $system, as root logs in there
+    chroot "$system" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root "$@"
+}
+# The newest release's zsh, for the older ones to be upgraded to.
+newest=${releases[${#releases[@]} - 1]}
+failed=0
+for release in "${releases[@]}"; do
+    lower=$(system "$release") || { fail "no $release system"; continue; }
+    exec {lock}>"$lower.lock"
+    flock "$lock"
+    root=$work/$release
+    mkdir -p "$root/upper" "$root/work" "$root/merged"
+    mount -t overlay overlay -o "lowerdir=$lower,upperdir=$root/upper,workdir=$root/work" "$root/merged"
+    mounted+=("$root/merged")
+    system=$root/merged
+    tested_bash=$(in_system bash -c 'echo "${BASH_VERSINFO[0]}.${BASH_VERSINFO[1]}"')
+    tested_zsh=$(in_system zsh -fc 'print -r -- $ZSH_VERSION')
+    echo "=== $release: bash $tested_bash, zsh $tested_zsh"
+    if [ "$release" = "${releases[0]}" ]; then
+        oldest_bash=$tested_bash oldest_zsh=$tested_zsh
+    fi
+
+    # The bash library's symbols from the shell, against what this bash exports.
+    bash_program=$(realpath "$system/bin/bash")
+    nm -D --defined-only "$bash_program" | awk '{ print $3 }' | sort -u >"$root/exported"
+    nm -D --undefined-only "$bash_library" | awk '$1 == "U" && $2 !~ /@/ { print $2 }' | sort -u >"$root/needed"
+    lacking=$(comm -23 "$root/needed" "$root/exported")
+    [ -z "$lacking" ] || fail "$release's bash does not export what the builtins need: $(echo $lacking)"
+
+    cp "$deb" "$system/tmp/utcstamp.deb"
+    cp "$work/check-shells" "$work/check-zsh" "$system/tmp/"
+    if in_system dpkg -i /tmp/utcstamp.deb >"$root/dpkg.log" 2>&1; then
+        in_system /tmp/check-shells || fail "$release: the shells' builtins do not behave as the programs"
+        in_system dpkg --purge utcstamp >"$root/dpkg.log" 2>&1 || { cat "$root/dpkg.log"; fail "$release: dpkg --purge failed"; }
+        # What the package changed is in the overlay's upper directory: once
+        # it is purged, nothing but dpkg's records and logs and the tests' own
+        # files may be there, and no directory that the system lacked.
+        left=$(cd "$root/upper" && find . -mindepth 1 ! -type d \
+            ! -path './var/lib/dpkg/*' ! -path './var/log/*' ! -path './tmp/*' ! -path './var/cache/debconf/*')
+        left+=$(cd "$root/upper" && find . -mindepth 1 -type d | while read -r d; do [ -d "$lower/$d" ] || echo " $d"; done)
+        [ -z "$left" ] || fail "$release: the purged package left behind: $(echo $left)"
+        # Another version of zsh, installed over this one: the package's
+        # trigger links the module where that zsh looks, and takes it away
+        # from the directory that the old zsh left.
+        if [ "$release" = "$newest" ]; then
+            mkdir -p "$work/zsh-debs"
+            in_system sh -c 'apt-get -q -o Acquire::Check-Valid-Until=false update \
+                    && cd /tmp && apt-get download -q zsh zsh-common' >"$root/apt.log" 2>&1 \
+                && cp "$system"/tmp/zsh*.deb "$work/zsh-debs/" \
+                || { cat "$root/apt.log"; fail "$release: the newest zsh cannot be downloaded"; }
+        fi
+    else
+        cat "$root/dpkg.log"
+        fail "$release: the .deb does not install"
+    fi
+    umount "$system"
+    unset 'mounted[${#mounted[@]}-1]'
+    flock -u "$lock"
+    exec {lock}>&-
+done
+
+# An older release's zsh upgraded to the newest one's, where that installs.
+upgraded=0
+for release in "${releases[@]}"; do
+    [ "$release" != "$newest" ] && [ -d "$work/zsh-debs" ] || continue
+    lower=$(system "$release") || continue
+    exec {lock}>"$lower.lock"
+    flock "$lock"
+    root=$work/$release-upgrade
+    mkdir -p "$root/upper" "$root/work" "$root/merged"
+    mount -t overlay overlay -o "lowerdir=$lower,upperdir=$root/upper,workdir=$root/work" "$root/merged"
+    mounted+=("$root/merged")
+    system=$root/merged
+    cp "$deb" "$system/tmp/utcstamp.deb"
+    cp "$work/check-zsh" "$work"/zsh-debs/*.deb "$system/tmp/"
+    old=$(in_system zsh -fc 'print -r -- $module_path[1]')
+    if ! in_system dpkg -i /tmp/utcstamp.deb >"$root/dpkg.log" 2>&1; then
+        cat "$root/dpkg.log"
+        fail "$release: the .deb does not install"
+    elif ! in_system sh -c 'dpkg -i --auto-deconfigure /tmp/zsh_*.deb /tmp/zsh-common_*.deb' >"$root/upgrade.log" 2>&1; then
+        echo "$release: $newest's zsh does not install here: $(grep -m 1 'depends on' "$root/upgrade.log")"
+    else
+        upgraded=1
+        found=$(in_system /tmp/check-zsh) || fail "$release: zmodload utcstamp fails once zsh is upgraded"
+        echo "$release, zsh upgraded: $found"
+        new=$(in_system zsh -fc 'print -r -- $module_path[1]')
+        [ "$new" != "$old" ] || fail "$release: the upgraded zsh looks in the same directory, $old"
+        [ ! -e "$system$old" ] || fail "$release: the upgraded zsh's old module directory $old is still there"
+        in_system dpkg --purge utcstamp >/dev/null 2>&1 || fail "$release: dpkg --purge failed after the upgrade"
+        [ ! -e "$system$new/utcstamp.so" ] && [ ! -L "$system$new/utcstamp.so" ] \
+            || fail "$release: the purged package left its link in $new"
+    fi
+    umount "$system"
+    unset 'mounted[${#mounted[@]}-1]'
+    flock -u "$lock"
+    exec {lock}>&-
+done
+[ "$upgraded" = 1 ] || [ ${#releases[@]} -lt 2 ] || fail "no older release's zsh could be upgraded to $newest's"
+
+# The package breaks the shells older than those it is tested with, those of
+# the oldest release.
+while read -r shell version; do
+    case $shell in '#'* | '') continue ;; esac
+    dpkg-deb -f "$deb" Breaks | grep -q "$shell (<< $version)" || fail "the .deb does not break $shell older than $version"
+    tested=oldest_$shell
+    dpkg --compare-versions "${!tested:-0}" ge "$version" \
+        || fail "the .deb claims $shell $version, but ${releases[0]}'s, the oldest tested, is ${!tested:-not there}"
+done <"$source/packaging/oldest-shells"
+[ "$failed" = 1 ] || echo "the shells of ${releases[*]} load the .deb's builtins, which behave as its programs"
+exit "$failed"
