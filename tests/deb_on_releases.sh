@@ -62,6 +62,8 @@ bash_library=$work/deb/usr/lib/bash/utcstamp
 
 system() { # system RELEASE: the directory of a system of RELEASE, made if need be
     local release=$1 minimal=$cache/$1-minbase
+    # tests/on-debian may be making or using its system of the release.
+    flock "$cache/$release.lock" true
     if [ -x "$cache/$release/usr/bin/zsh" ]; then
         echo "$cache/$release"
         return
@@ -161,6 +163,27 @@ zsh -fc 'zmodload utcstamp && calstamp -v result 0 && print -r -- "$ZSH_VERSION 
 EOF
 chmod +x "$work/check-shells" "$work/check-zsh"
 
+# enter RELEASE NAME: RELEASE's system, as $system, under an overlay of its
+# own in $work/NAME, which $root names, with the package and the checks in
+# its /tmp; holds the system's lock until leave.
+enter() {
+    lower=$(system "$1") || return 1
+    exec {lock}>"$lower.lock"
+    flock "$lock"
+    root=$work/$2
+    mkdir -p "$root/upper" "$root/work" "$root/merged"
+    mount -t overlay overlay -o "lowerdir=$lower,upperdir=$root/upper,workdir=$root/work" "$root/merged"
+    mounted+=("$root/merged")
+    system=$root/merged
+    cp "$deb" "$system/tmp/utcstamp.deb"
+    cp "$work/check-shells" "$work/check-zsh" "$system/tmp/"
+}
+leave() {
+    umount "$system"
+    unset 'mounted[${#mounted[@]}-1]'
+    flock -u "$lock"
+    exec {lock}>&-
+}
 in_system() { # in_system COMMAND...: runs it in $system, as root logs in there
     chroot "$system" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root "$@"
 }
@@ -168,14 +191,7 @@ in_system() { # in_system COMMAND...: runs it in $system, as root logs in there
 newest=${releases[${#releases[@]} - 1]}
 failed=0
 for release in "${releases[@]}"; do
-    lower=$(system "$release") || { fail "no $release system"; continue; }
-    exec {lock}>"$lower.lock"
-    flock "$lock"
-    root=$work/$release
-    mkdir -p "$root/upper" "$root/work" "$root/merged"
-    mount -t overlay overlay -o "lowerdir=$lower,upperdir=$root/upper,workdir=$root/work" "$root/merged"
-    mounted+=("$root/merged")
-    system=$root/merged
+    enter "$release" "$release" || { fail "no $release system"; continue; }
     tested_bash=$(in_system bash -c 'echo "${BASH_VERSINFO[0]}.${BASH_VERSINFO[1]}"')
     tested_zsh=$(in_system zsh -fc 'print -r -- $ZSH_VERSION')
     echo "=== $release: bash $tested_bash, zsh $tested_zsh"
@@ -190,21 +206,18 @@ for release in "${releases[@]}"; do
     lacking=$(comm -23 "$root/needed" "$root/exported")
     [ -z "$lacking" ] || fail "$release's bash does not export what the builtins need: $(echo $lacking)"
 
-    cp "$deb" "$system/tmp/utcstamp.deb"
-    cp "$work/check-shells" "$work/check-zsh" "$system/tmp/"
     if in_system dpkg -i /tmp/utcstamp.deb >"$root/dpkg.log" 2>&1; then
         in_system /tmp/check-shells || fail "$release: the shells' builtins do not behave as the programs"
         in_system dpkg --purge utcstamp >"$root/dpkg.log" 2>&1 || { cat "$root/dpkg.log"; fail "$release: dpkg --purge failed"; }
         # What the package changed is in the overlay's upper directory: once
-        # it is purged, nothing but dpkg's records and logs and the tests' own
-        # files may be there, and no directory that the system lacked.
+        # it is purged, nothing but dpkg's records and logs, man-db's index
+        # (which its trigger updates) and the tests' own files may be there,
+        # and no directory that the system lacked.
         left=$(cd "$root/upper" && find . -mindepth 1 ! -type d \
-            ! -path './var/lib/dpkg/*' ! -path './var/log/*' ! -path './tmp/*' ! -path './var/cache/debconf/*')
+            ! -path './var/lib/dpkg/*' ! -path './var/log/*' ! -path './tmp/*' ! -path './var/cache/debconf/*' \
+            ! -path './var/cache/man/*')
         left+=$(cd "$root/upper" && find . -mindepth 1 -type d | while read -r d; do [ -d "$lower/$d" ] || echo " $d"; done)
         [ -z "$left" ] || fail "$release: the purged package left behind: $(echo $left)"
-        # Another version of zsh, installed over this one: the package's
-        # trigger links the module where that zsh looks, and takes it away
-        # from the directory that the old zsh left.
         if [ "$release" = "$newest" ]; then
             mkdir -p "$work/zsh-debs"
             in_system sh -c 'apt-get -q -o Acquire::Check-Valid-Until=false update \
@@ -216,26 +229,17 @@ for release in "${releases[@]}"; do
         cat "$root/dpkg.log"
         fail "$release: the .deb does not install"
     fi
-    umount "$system"
-    unset 'mounted[${#mounted[@]}-1]'
-    flock -u "$lock"
-    exec {lock}>&-
+    leave
 done
 
-# An older release's zsh upgraded to the newest one's, where that installs.
+# An older release's zsh upgraded to the newest one's, where that installs:
+# the package's trigger links the module where that zsh looks, and takes it
+# away from the directory that the old zsh left, which then goes.
 upgraded=0
 for release in "${releases[@]}"; do
     [ "$release" != "$newest" ] && [ -d "$work/zsh-debs" ] || continue
-    lower=$(system "$release") || continue
-    exec {lock}>"$lower.lock"
-    flock "$lock"
-    root=$work/$release-upgrade
-    mkdir -p "$root/upper" "$root/work" "$root/merged"
-    mount -t overlay overlay -o "lowerdir=$lower,upperdir=$root/upper,workdir=$root/work" "$root/merged"
-    mounted+=("$root/merged")
-    system=$root/merged
-    cp "$deb" "$system/tmp/utcstamp.deb"
-    cp "$work/check-zsh" "$work"/zsh-debs/*.deb "$system/tmp/"
+    enter "$release" "$release-upgrade" || continue
+    cp "$work"/zsh-debs/*.deb "$system/tmp/"
     old=$(in_system zsh -fc 'print -r -- $module_path[1]')
     if ! in_system dpkg -i /tmp/utcstamp.deb >"$root/dpkg.log" 2>&1; then
         cat "$root/dpkg.log"
@@ -253,10 +257,7 @@ for release in "${releases[@]}"; do
         [ ! -e "$system$new/utcstamp.so" ] && [ ! -L "$system$new/utcstamp.so" ] \
             || fail "$release: the purged package left its link in $new"
     fi
-    umount "$system"
-    unset 'mounted[${#mounted[@]}-1]'
-    flock -u "$lock"
-    exec {lock}>&-
+    leave
 done
 [ "$upgraded" = 1 ] || [ ${#releases[@]} -lt 2 ] || fail "no older release's zsh could be upgraded to $newest's"
 
