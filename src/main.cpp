@@ -30,10 +30,12 @@ struct command {
 };
 
 #define UTCSTAMP_COMMAND_ENTRY(name) {#name, &name##_tool, name##_command, true},
+// clang-format off
 constexpr command commands[] = {
     UTCSTAMP_TIME_COMMANDS(UTCSTAMP_COMMAND_ENTRY)
     {"nameprobe", &nameprobe_tool, nameprobe_command, false},
 };
+// clang-format on
 #undef UTCSTAMP_COMMAND_ENTRY
 static_assert(std::size(commands) == utcstamp_command_count, "every command in the table");
 

@@ -132,6 +132,7 @@ char* usage_line(char (&usage)[96], const dates::tool& tool, bool takes_variable
 
 // One builtin: its function, what help prints, and the struct that enable -f
 // looks up by name.
+// clang-format off
 #define UTCSTAMP_BUILTIN(name, takes_variable, ...)                                         \
     extern "C" int name##_builtin(WORD_LIST* words)                                         \
     {                                                                                       \
@@ -169,4 +170,5 @@ UTCSTAMP_BUILTIN(nameprobe, false,
     UTCSTAMP_TIME_COMMANDS(UTCSTAMP_BUILTIN_STRUCT) &nameprobe_struct,
 };
 #undef UTCSTAMP_BUILTIN_STRUCT
+// clang-format on
 static_assert(std::size(builtins) == utcstamp_command_count, "a builtin for every command");
