@@ -125,8 +125,8 @@ int run_builtin(char* name, char** args, Options, int which)
     // call is over.
     queue_traps();
     dates::held_result result;
-    const int status = dates::run_for_shell(shell_output, variable != nullptr ? &result : nullptr, c.run,
-                                      argc, argv);
+    const int status =
+        dates::run_for_shell(shell_output, variable != nullptr ? &result : nullptr, c.run, argc, argv);
     // As print -v: zsh reports a name it cannot assign, and stops the
     // command line; the builtin's own status stays.
     if (variable != nullptr && result.held && status == 0)
@@ -191,5 +191,4 @@ int finish_(Module)
 {
     return 0;
 }
-
 }
