@@ -17,7 +17,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
+cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 is_gzip() { [ -f "$1" ] && gzip -t "$1" 2>/dev/null; }
 [ -f "$prefix/bin/utcstamp" ] && [ ! -L "$prefix/bin/utcstamp" ] || fail "utcstamp is not installed"
@@ -43,9 +43,31 @@ fi
 if [ -e "$build/lib/zsh/utcstamp.so" ]; then
     zsh_dir=$(sed -n 's/^UTCSTAMP_ZSH_MODULE_INSTALL_DIR:INTERNAL=//p' "$build/CMakeCache.txt")
     [ -f "$prefix/$zsh_dir/utcstamp.so" ] || fail "the zsh module is not installed in $zsh_dir"
-    out=$(zsh -fc 'module_path=("$1" $module_path); zmodload utcstamp && calstamp -v y 0 && print -r -- $y' \
-        zsh "$prefix/$zsh_dir") || fail "the installed zsh module does not load"
+    # Under a prefix of its own, zsh finds the module with the line that the
+    # install gives, and nothing else.
+    line=$(grep -x '  module_path+=(.*)' "$work/install.log") || fail "the install gives no line for zsh's module_path"
+    # shellcheck disable=SC2016 # zsh's own parameter
+    out=$(zsh -fc "$line"'; zmodload utcstamp && calstamp -v y 0 && print -r -- $y') \
+        || fail "the installed zsh module does not load with the install's line, $line"
     [ "$out" = "$("$prefix/bin/calstamp" 0)" ] || fail "the installed calstamp builtin of zsh said '$out'"
+fi
+# The completions where the shells look: bash-completion's loader finds
+# utcstamp's under the prefix's share (as XDG_DATA_DIRS names /usr/local/share
+# and /usr/share), and zsh's function path has share/zsh/site-functions under
+# some prefix, /usr/local's for Debian's zsh.
+completion=$prefix/share/bash-completion/completions/utcstamp
+cmp -s "$build/completion/utcstamp" "$completion" || fail "the bash completion is not installed"
+if [ -e /usr/share/bash-completion/bash_completion ]; then
+    XDG_DATA_DIRS=$prefix/share bash --norc -c '. /usr/share/bash-completion/bash_completion
+        __load_completion utcstamp && complete -p utcstamp' >/dev/null \
+        || fail "bash-completion does not load the installed completion"
+fi
+cmp -s "$build/completion/_utcstamp" "$prefix/share/zsh/site-functions/_utcstamp" \
+    || fail "the zsh completion is not installed"
+if command -v zsh >/dev/null; then
+    # shellcheck disable=SC2016 # zsh's own parameter
+    zsh -fc 'print -l $fpath' | grep -qx '.*/share/zsh/site-functions' \
+        || fail "zsh looks in no share/zsh/site-functions"
 fi
 # At run time the programs and the builtins need the C library alone (glibc's
 # or musl's, and in a sanitizer build the sanitizers' own libraries). Where

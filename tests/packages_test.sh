@@ -84,8 +84,8 @@ same_files() { # same_files PACKAGE-NAME LISTING EXPECTED
     diff -u "$3" "$2" >"$work/diff" || show_fail "$work/diff" "the $1 does not hold what cmake --install puts in place"
 }
 installed shells deb >"$work/deb.expected"
-installed rpm >"$work/rpm.expected"
-installed shells docs >"$work/tar.expected"
+installed rpm zsh_completion >"$work/rpm.expected"
+installed shells docs zsh_completion >"$work/tar.expected"
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\.||' | LC_ALL=C sort >"$work/deb.files"
 rpm -qp --qf '[%{FILEMODES:perms} %{FILENAMES}\n]' "$rpm" | awk '$1 !~ /^d/ { print $2 }' \
     | LC_ALL=C sort >"$work/rpm.files"
@@ -195,6 +195,14 @@ if [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ]; th
                 && calstamp -v y 0 && print -r -- $y' zsh "$root")" = "$("$root/usr/bin/calstamp")" ] \
             || fail "zsh does not find the installed module under its first module directory"
     fi
+    # The completions: zsh's on this zsh's function path, bash's where
+    # bash-completion's loader looks.
+    if command -v zsh >/dev/null; then
+        # shellcheck disable=SC2016 # zsh's own parameter
+        zsh -fc 'print -l $fpath' | while read -r directory; do [ ! -e "$root$directory/_utcstamp" ] || echo found; done \
+            | grep -q found || fail "the .deb puts _utcstamp on no directory of zsh's function path"
+    fi
+    [ -f "$root/usr/share/bash-completion/completions/utcstamp" ] || fail "the .deb puts no bash completion in bash-completion's directory"
     # A minimised system may tell dpkg to leave manual pages out.
     if ! grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/*; then
         [ "$(MANPATH=$root/usr/share/man man -w calstamp)" = "$root/usr/share/man/man1/calstamp.1.gz" ] \
