@@ -20,7 +20,7 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 is_gzip() { [ -f "$1" ] && gzip -t "$1" 2>/dev/null; }
-[ -f "$prefix/bin/utcstamp" ] && [ ! -L "$prefix/bin/utcstamp" ] || fail "utcstamp is not installed"
+{ [ -f "$prefix/bin/utcstamp" ] && [ ! -L "$prefix/bin/utcstamp" ]; } || fail "utcstamp is not installed"
 for p in "${programs[@]}"; do
     # A relative link, so that the tree can move as a whole.
     [ "$(readlink "$prefix/bin/$p")" = utcstamp ] || fail "$p is not a link to utcstamp"
@@ -79,11 +79,11 @@ for file in "$prefix"/bin/utcstamp "$prefix"/lib/bash/utcstamp "$prefix/${zsh_di
     needed=$(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' \
         | grep -Ev '^(libc\.so\.6|libc\.so|libasan\.so\.[0-9]+|libubsan\.so\.[0-9]+)$' || true)
     if grep -Eqx 'libstdc\+\+\.so\.[0-9]+' <<<"$needed" \
-            && [ -z "$(nm -D --undefined-only "$file" | grep -E '@(GLIBCXX|CXXABI)_' \
-                | grep -v ' _ZSt21__glibcxx_assert_failPKciS0_S0_@')" ]; then
+            && ! nm -D --undefined-only "$file" | grep -E '@(GLIBCXX|CXXABI)_' \
+                | grep -qv ' _ZSt21__glibcxx_assert_failPKciS0_S0_@'; then
         needed=$(grep -Evx 'libstdc\+\+\.so\.[0-9]+' <<<"$needed" || true)
     fi
-    [ -z "$needed" ] || fail "${file##*/} needs $(echo $needed) at run time"
+    [ -z "$needed" ] || fail "${file##*/} needs ${needed//$'\n'/ } at run time"
 done
 (cd "$prefix" && "${emulator[@]}" "$prefix/bin/nameprobe" share) || fail "nameprobe found nothing in the prefix"
 [ "$(TZ=Asia/Tokyo "${emulator[@]}" "$prefix/bin/epochof" 1970-01-02 00:00:00)" = 86400 ] || fail "epochof gave a wrong answer"
@@ -101,6 +101,6 @@ for page in "1 calstamp" "1 nameprobe" "7 utcstamp"; do
     [ "$where" = "$prefix/share/man/man$section/$name.$section.gz" ] || fail "man found $name($section) at $where"
 done
 MANPATH=$prefix/share/man MANWIDTH=80 man 1 calstamp >"$work/calstamp.txt" 2>&1 || true
-grep -q "^NAME$" "$work/calstamp.txt" && grep -q "print the UTC date a number of days from today$" "$work/calstamp.txt" \
+{ grep -q "^NAME$" "$work/calstamp.txt" && grep -q "print the UTC date a number of days from today$" "$work/calstamp.txt"; } \
     || fail "man does not render calstamp(1): $(head -c 300 "$work/calstamp.txt")"
 echo "the install tree holds every program, page, the builtins, licence and changelog"

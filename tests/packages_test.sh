@@ -14,7 +14,7 @@
 set -euo pipefail
 build=$1
 version=${2:-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")}
-emulator=($(sed -n 's/^UTCSTAMP_MUSL_EMULATOR:INTERNAL=//p' "$build/CMakeCache.txt"))
+read -ra emulator <<<"$(sed -n 's/^UTCSTAMP_MUSL_EMULATOR:INTERNAL=//p' "$build/CMakeCache.txt")"
 source=$(cd "$(dirname "$0")/.." && pwd)
 for tool in lintian rpmbuild rpmlint; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -109,6 +109,7 @@ fi
 # directory but its own.
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 if [ -e "$build/lib/zsh/utcstamp.so" ]; then
+    # shellcheck disable=SC2016 # zsh's own parameter
     module=$(rpm --eval '%{_libdir}')/zsh/$("$(cache_value ZSH_PROGRAM)" -fc 'print -r -- $ZSH_VERSION')/utcstamp.so
     grep -qx "$module" "$work/rpm.files" || fail "the .rpm holds no $module"
 fi
@@ -191,6 +192,7 @@ if [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ]; th
             = "$("$root/usr/bin/calstamp")" ] || fail "bash does not load the installed builtins"
     fi
     if [ -e "$build/lib/zsh/utcstamp.so" ]; then
+        # shellcheck disable=SC2016 # a script for zsh
         [ "$("$(cache_value ZSH_PROGRAM)" -fc 'module_path=("$1"$module_path[1]) && zmodload utcstamp \
                 && calstamp -v y 0 && print -r -- $y' zsh "$root")" = "$("$root/usr/bin/calstamp")" ] \
             || fail "zsh does not find the installed module under its first module directory"
