@@ -14,9 +14,9 @@
 #include <time.h>
 #include <unistd.h>
 
-extern char **environ;
+extern char** environ;
 
-static double run(char **argv, posix_spawn_file_actions_t *actions)
+static double run(char** argv, posix_spawn_file_actions_t* actions)
 {
     struct timespec start, end;
     pid_t pid;
@@ -31,13 +31,13 @@ static double run(char **argv, posix_spawn_file_actions_t *actions)
     return (double)(end.tv_sec - start.tv_sec) * 1e6 + (double)(end.tv_nsec - start.tv_nsec) / 1e3;
 }
 
-static int by_value(const void *a, const void *b)
+static int by_value(const void* a, const void* b)
 {
-    const double x = *(const double *)a, y = *(const double *)b;
+    const double x = *(const double*)a, y = *(const double*)b;
     return (x > y) - (x < y);
 }
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc < 5) {
         fprintf(stderr, "usage: paired RUNS A... -- B...\n");
@@ -58,9 +58,9 @@ int main(int argc, char **argv)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    double *ratios = malloc(sizeof *ratios * (size_t)runs);
-    double *a_times = malloc(sizeof *a_times * (size_t)runs);
-    double *b_times = malloc(sizeof *b_times * (size_t)runs);
+    double* ratios = malloc(sizeof *ratios * (size_t)runs);
+    double* a_times = malloc(sizeof *a_times * (size_t)runs);
+    double* b_times = malloc(sizeof *b_times * (size_t)runs);
     for (int i = 0; i < 10; ++i) {
         run(a, &actions);
         run(b, &actions);

@@ -34,8 +34,7 @@ void check_instant(std::int64_t raw)
         std::abort();
     const dates::utc_fields f = dates::break_down(t);
     if (f.year != ref.tm_year + 1900 || f.month != ref.tm_mon + 1 || f.day != ref.tm_mday
-        || f.yday != ref.tm_yday + 1 || f.hour != ref.tm_hour || f.minute != ref.tm_min
-        || f.second != ref.tm_sec)
+        || f.yday != ref.tm_yday + 1 || f.hour != ref.tm_hour || f.minute != ref.tm_min || f.second != ref.tm_sec)
         std::abort();
     const auto back = dates::compose({f.year, f.month, f.day, f.hour, f.minute, f.second});
     if (!back || *back != t)
@@ -54,8 +53,8 @@ void check_fields(const int (&in)[6])
     errno = 0;
     const std::time_t want = timegm(&tm);
     const bool failed = want == -1 && errno != 0;
-    const auto got = dates::compose({std::int64_t{in[0]} + 1900, std::int64_t{in[1]} + 1, in[2],
-                                     in[3], in[4], in[5]});
+    const auto got =
+        dates::compose({std::int64_t{in[0]} + 1900, std::int64_t{in[1]} + 1, in[2], in[3], in[4], in[5]});
     if (got) {
         if (failed || got->time_since_epoch().count() != want)
             std::abort();

@@ -75,9 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             form += std::string(static_cast<std::size_t>(longs), 'l') + "d";
             std::int64_t value = 0;
             switch ((flags >> 4) % 4) {
-            case 0: value = INT64_MIN; break;
-            case 1: value = INT64_MAX; break;
-            default: value = static_cast<std::int64_t>(in.next64()); break;
+            case 0:
+                value = INT64_MIN;
+                break;
+            case 1:
+                value = INT64_MAX;
+                break;
+            default:
+                value = static_cast<std::int64_t>(in.next64());
+                break;
             }
             if (longs == 0) {
                 const auto narrow = static_cast<int>(value);

@@ -19,8 +19,7 @@
 
 namespace {
 
-constexpr dates::tool self{"utcstamp", "[program [argument...]]",
-                           "Run one of the utcstamp programs by name."};
+constexpr dates::tool self{"utcstamp", "[program [argument...]]", "Run one of the utcstamp programs by name."};
 
 struct command {
     const char* name; // its tool's name, here too so that the table sorts at compile time
@@ -30,10 +29,12 @@ struct command {
 };
 
 #define UTCSTAMP_COMMAND_ENTRY(name) {#name, &name##_tool, name##_command, true},
+// clang-format off
 constexpr command commands[] = {
     UTCSTAMP_TIME_COMMANDS(UTCSTAMP_COMMAND_ENTRY)
     {"nameprobe", &nameprobe_tool, nameprobe_command, false},
 };
+// clang-format on
 #undef UTCSTAMP_COMMAND_ENTRY
 static_assert(std::size(commands) == utcstamp_command_count, "every command in the table");
 
@@ -111,8 +112,7 @@ int unknown_program(const char* name)
     for (const command& c : commands) {
         if (length > 0)
             length += static_cast<std::size_t>(dates::format(names + length, sizeof names - length, ", "));
-        length += static_cast<std::size_t>(dates::format(names + length, sizeof names - length, "%s",
-                                                         c.name));
+        length += static_cast<std::size_t>(dates::format(names + length, sizeof names - length, "%s", c.name));
     }
     char shown[dates::shown_argument_size];
     dates::show_argument(name, shown);

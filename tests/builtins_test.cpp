@@ -9,17 +9,16 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace testing_support;
 
 namespace {
 
 const auto mid_june = utc(2026, 6, 15, 10, 5, 3);
 
-#define REQUIRE_BUILTINS()                                                           \
-    do {                                                                             \
-        if (const auto why = builtins_unavailable())                                 \
-            GTEST_SKIP() << *why;                                                    \
+#define REQUIRE_BUILTINS()                                                                                        \
+    do {                                                                                                          \
+        if (const auto why = builtins_unavailable())                                                              \
+            GTEST_SKIP() << *why;                                                                                 \
     } while (0)
 
 // Runs script in a bash that has nothing loaded, where enable -f finds the
@@ -27,7 +26,9 @@ const auto mid_june = utc(2026, 6, 15, 10, 5, 3);
 outcome run_as_a_user_would(const std::string& script, std::chrono::sys_seconds at)
 {
     const std::string library = builtins_library();
-    return run({bash_program(), {"-c", script, "bash"}, at,
+    return run({bash_program(),
+                {"-c", script, "bash"},
+                at,
                 {"BASH_LOADABLES_PATH=" + library.substr(0, library.rfind('/'))}});
 }
 
@@ -62,9 +63,8 @@ TEST(Builtins, EveryVAssignsWhatTheBuiltinPrints)
         std::string args;
         for (std::size_t i = 1; i < line.size(); ++i)
             args += " " + line[i];
-        const outcome result = run_shell(line[0] + args + "; echo; x=old; " + line[0] + " -v x" + args +
-                                             "; echo \"[$?:$x]\"",
-                                         mid_june);
+        const outcome result = run_shell(
+            line[0] + args + "; echo; x=old; " + line[0] + " -v x" + args + "; echo \"[$?:$x]\"", mid_june);
         const std::string printed = result.out.substr(0, result.out.find('\n'));
         EXPECT_FALSE(printed.empty());
         EXPECT_EQ(result.out, printed + "\n[0:" + printed + "]\n");
@@ -85,8 +85,7 @@ TEST(Builtins, VTakesEveryNameThatPrintfVTakes)
     const std::string setup = "a=(); declare -A m; i=1; declare -n ref=target; readonly r=kept\n";
     const std::string show = R"sh(; echo "[$?]"; declare -p a m target r x 2>/dev/null)sh";
     const char* const targets[] = {
-        "x", "a[3]", "a[i+1]", "a[$i]", "m[key]", "'m[a b]'", "ref", "r", "GROUPS",
-        "1x", "'a['", "'x y'", "''",
+        "x", "a[3]", "a[i+1]", "a[$i]", "m[key]", "'m[a b]'", "ref", "r", "GROUPS", "1x", "'a['", "'x y'", "''",
     };
     for (const std::string target : targets) {
         SCOPED_TRACE(target);
@@ -121,7 +120,8 @@ calstamp -v1x; echo "[$?:$x]"
 )sh",
                                      mid_june);
     EXPECT_EQ(result.out, "[0:20260614]\n[0:old:20260613]\n[0:20260612]\n[0:86400]\n"
-                          "202606142026061520260615" "20260615[0]\n"
+                          "202606142026061520260615"
+                          "20260615[0]\n"
                           "20260615[0]\n"
                           "[2:old]\n[2:old]\n[2:old]\n[2:old]\n");
     EXPECT_EQ(result.err, "bash: line 9: calstamp: -v: option requires an argument\n"
@@ -173,7 +173,8 @@ echo $(( before > 0 && after - before < 256 ))
     const std::string asan_options = std::string("ASAN_OPTIONS=") + (inherited != nullptr ? inherited : "")
                                      + ":detect_stack_use_after_return=0";
     const outcome result = run_interactive_shell(script, mid_june, {asan_options});
-    EXPECT_EQ(result.out, "20260615\n1\n") << result.err.substr(result.err.size() - std::min<std::size_t>(result.err.size(), 300));
+    EXPECT_EQ(result.out, "20260615\n1\n")
+        << result.err.substr(result.err.size() - std::min<std::size_t>(result.err.size(), 300));
 }
 
 TEST(Builtins, AnInterruptAtEveryCallLeavesNothingBehind)
@@ -186,7 +187,8 @@ TEST(Builtins, AnInterruptAtEveryCallLeavesNothingBehind)
     // would leave its argument copy behind, a great many times over. The rss
     // function reads the shell's memory without a child, which the preload
     // would interrupt too.
-    std::string script = R"sh(rss() { local k v; while read -r k v _; do [[ $k == VmRSS: ]] && r=$v; done </proc/$$/status; }
+    std::string script =
+        R"sh(rss() { local k v; while read -r k v _; do [[ $k == VmRSS: ]] && r=$v; done </proc/$$/status; }
 calstamp -1; echo " not reached"
 echo "[$?]"
 x=old; isostamp -v x -1; echo " not reached"
@@ -269,19 +271,18 @@ TEST(Builtins, HelpShowsTheUsageAndWhatTheBuiltinDoes)
 {
     REQUIRE_BUILTINS();
     const outcome result = run_shell("help calstamp");
-    EXPECT_EQ(result.out,
-              "calstamp: calstamp [-v NAME] [offset-days]\n"
-              "    Print the UTC date offset-days from today as YYYYMMDD, with no line end.\n"
-              "    \n"
-              "    With -v NAME or -vNAME, assign the result to NAME, a variable or an\n"
-              "    array element, instead of printing it, as printf -v does; of several\n"
-              "    -v the last wins, and -- ends them. Options are read only when the\n"
-              "    first word begins with -v: -1 is an offset. Results are UTC whatever\n"
-              "    TZ is.\n"
-              "    \n"
-              "    Exit Status:\n"
-              "    The program's: 0, or 1 after an error; 2 for a missing or invalid NAME.\n"
-              "    See utcstamp(7).\n");
+    EXPECT_EQ(result.out, "calstamp: calstamp [-v NAME] [offset-days]\n"
+                          "    Print the UTC date offset-days from today as YYYYMMDD, with no line end.\n"
+                          "    \n"
+                          "    With -v NAME or -vNAME, assign the result to NAME, a variable or an\n"
+                          "    array element, instead of printing it, as printf -v does; of several\n"
+                          "    -v the last wins, and -- ends them. Options are read only when the\n"
+                          "    first word begins with -v: -1 is an offset. Results are UTC whatever\n"
+                          "    TZ is.\n"
+                          "    \n"
+                          "    Exit Status:\n"
+                          "    The program's: 0, or 1 after an error; 2 for a missing or invalid NAME.\n"
+                          "    See utcstamp(7).\n");
 }
 
 TEST(Builtins, TheReadmesExampleRunsAsWritten)

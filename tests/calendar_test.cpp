@@ -64,10 +64,10 @@ TEST(BreakDown, EndsOfTheRange)
 TEST(Compose, NormalisesLikeTimegmForFieldsOutOfRange)
 {
     std::mt19937_64 random(20261216);
-    std::uniform_int_distribution<std::int64_t> years(1, 9999), months(-30, 40), days(-400, 400),
-        hours(-60, 60), minutes(-200, 200), seconds(-5000, 5000);
+    std::uniform_int_distribution<std::int64_t> years(1, 9999), months(-30, 40), days(-400, 400), hours(-60, 60),
+        minutes(-200, 200), seconds(-5000, 5000);
     for (int i = 0; i < 200000; ++i) {
-        const civil_fields f{years(random), months(random), days(random),
+        const civil_fields f{years(random), months(random),  days(random),
                              hours(random), minutes(random), seconds(random)};
         const std::time_t expected = reference_compose(f);
         const auto got = dates::compose(f);
@@ -109,14 +109,9 @@ TEST(Compose, CalendarCases)
 TEST(Compose, RefusesWhatCannotBeRepresented)
 {
     const civil_fields refused[] = {
-        {0, 12, 31, 23, 59, 59},
-        {9999, 12, 31, 23, 59, 60},
-        {10000, 1, 1, 0, 0, 0},
-        {INT64_MAX, 1, 1, 0, 0, 0},
-        {2026, INT64_MIN, 1, 0, 0, 0},
-        {2026, 1, INT64_MAX, 0, 0, 0},
-        {2026, 1, 1, INT64_MIN, 0, 0},
-        {2026, 1, 1, 0, 0, INT64_MAX},
+        {0, 12, 31, 23, 59, 59},       {9999, 12, 31, 23, 59, 60},    {10000, 1, 1, 0, 0, 0},
+        {INT64_MAX, 1, 1, 0, 0, 0},    {2026, INT64_MIN, 1, 0, 0, 0}, {2026, 1, INT64_MAX, 0, 0, 0},
+        {2026, 1, 1, INT64_MIN, 0, 0}, {2026, 1, 1, 0, 0, INT64_MAX},
     };
     for (const civil_fields& f : refused)
         EXPECT_FALSE(dates::compose(f).has_value()) << f.year << ' ' << f.month << ' ' << f.day;

@@ -15,8 +15,7 @@ const auto mid_june = utc(2026, 6, 15, 10, 30, 0); // epoch 1781519400
 // the sanitizers on a busy machine.
 class EpochofInZone : public testing::TestWithParam<const char*> {};
 
-INSTANTIATE_TEST_SUITE_P(AnyZone, EpochofInZone,
-                         testing::Values("UTC", "America/New_York", "Australia/Lord_Howe"),
+INSTANTIATE_TEST_SUITE_P(AnyZone, EpochofInZone, testing::Values("UTC", "America/New_York", "Australia/Lord_Howe"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              std::replace(name.begin(), name.end(), '/', '_');
@@ -70,19 +69,20 @@ TEST(Epochof, PrintsTheClockUnlessGivenExactlyTwoArguments)
 
 TEST(Epochof, RefusesWhatItCannotReadOrRepresent)
 {
-    expect_failures("epochof", {
-        {{"2026-12", "12:00:00"}, "date is not of the form YYYY-MM-DD: '2026-12'"},
-        {{"2026-12-01", "12:00"}, "time is not of the form HH:MM:SS: '12:00'"},
-        {{"abc", "12:00:00"}, "date is not of the form YYYY-MM-DD: 'abc'"},
-        {{"", ""}, "date is not of the form YYYY-MM-DD: ''"},
-        {{"2026/12/01", "12:00:00"}, "date is not of the form YYYY-MM-DD: '2026/12/01'"},
-        {{"2026-12-01", "12-00-00"}, "time is not of the form HH:MM:SS: '12-00-00'"},
-        {{"2147483648-01-01", "00:00:00"}, "date has a number too large: '2147483648-01-01'"},
-        {{"2026-01-01", "0:0:99999999999"}, "time has a number too large: '0:0:99999999999'"},
-        {{"10000-01-01", "00:00:00"}, "date lies outside the years 1 to 9999"},
-        {{"-1900-01-01", "00:00:00"}, "date lies outside the years 1 to 9999"},
-        {{"2026-01-2147483647", "00:00:00"}, "date lies outside the years 1 to 9999"},
-    });
+    expect_failures("epochof",
+                    {
+                        {{"2026-12", "12:00:00"}, "date is not of the form YYYY-MM-DD: '2026-12'"},
+                        {{"2026-12-01", "12:00"}, "time is not of the form HH:MM:SS: '12:00'"},
+                        {{"abc", "12:00:00"}, "date is not of the form YYYY-MM-DD: 'abc'"},
+                        {{"", ""}, "date is not of the form YYYY-MM-DD: ''"},
+                        {{"2026/12/01", "12:00:00"}, "date is not of the form YYYY-MM-DD: '2026/12/01'"},
+                        {{"2026-12-01", "12-00-00"}, "time is not of the form HH:MM:SS: '12-00-00'"},
+                        {{"2147483648-01-01", "00:00:00"}, "date has a number too large: '2147483648-01-01'"},
+                        {{"2026-01-01", "0:0:99999999999"}, "time has a number too large: '0:0:99999999999'"},
+                        {{"10000-01-01", "00:00:00"}, "date lies outside the years 1 to 9999"},
+                        {{"-1900-01-01", "00:00:00"}, "date lies outside the years 1 to 9999"},
+                        {{"2026-01-2147483647", "00:00:00"}, "date lies outside the years 1 to 9999"},
+                    });
 }
 
 TEST(Rangeoffset, CountsDaysFromTodaysUtcDate)
@@ -130,13 +130,14 @@ TEST(Rangeoffset, ShortCommandLineGetsTheUsageLine)
 
 TEST(Rangeoffset, RefusesWhatItCannotReadOrRepresent)
 {
-    expect_failures("rangeoffset", {
-        {{"abc", "20260615"}, "begin date is not of the form YYYYMMDD: 'abc'"},
-        {{"20260615", ""}, "end date is not of the form YYYYMMDD: ''"},
-        {{"202606", "20260615"}, "begin date is not of the form YYYYMMDD: '202606'"},
-        {{"20260615", "2026-x"}, "end date is not of the form YYYYMMDD: '2026-x'"},
-        {{"00000101", "20260615"}, "date lies outside the years 1 to 9999"},
-    });
+    expect_failures("rangeoffset",
+                    {
+                        {{"abc", "20260615"}, "begin date is not of the form YYYYMMDD: 'abc'"},
+                        {{"20260615", ""}, "end date is not of the form YYYYMMDD: ''"},
+                        {{"202606", "20260615"}, "begin date is not of the form YYYYMMDD: '202606'"},
+                        {{"20260615", "2026-x"}, "end date is not of the form YYYYMMDD: '2026-x'"},
+                        {{"00000101", "20260615"}, "date lies outside the years 1 to 9999"},
+                    });
 }
 
 TEST(Converters, FailedWritesAreReportedNeverPassedOff)

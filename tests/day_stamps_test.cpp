@@ -54,13 +54,14 @@ TEST(DayStamps, CallersTimeZoneChangesNothing)
     for (const char* zone : {"TZ=America/New_York", "TZ=Asia/Tokyo", "TZ=Europe/London", "TZ=EST5EDT",
                              "TZ=:/etc/localtime", "TZ=garbage"}) {
         SCOPED_TRACE(zone);
-        expect_stamps({
-                          {"calstamp", {}, at, "20260701"},
-                          {"ordstamp", {"-1"}, at, "2026181"},
-                          {"isostamp", {"1"}, at, "2026-07-02"},
-                          {"fullstamp", {}, at, "20260701013015"},
-                      },
-                      {zone});
+        expect_stamps(
+            {
+                {"calstamp", {}, at, "20260701"},
+                {"ordstamp", {"-1"}, at, "2026181"},
+                {"isostamp", {"1"}, at, "2026-07-02"},
+                {"fullstamp", {}, at, "20260701013015"},
+            },
+            {zone});
     }
 }
 
@@ -69,10 +70,9 @@ TEST(DayStamps, ReadTheOffsetAsAtoiDoes)
     REQUIRE_PINNED_CLOCK();
     std::vector<stamp_case> cases;
     const std::vector<std::pair<std::vector<std::string>, std::string>> forms = {
-        {{}, "20260615"},        {{""}, "20260615"},     {{"abc"}, "20260615"},
-        {{"+5"}, "20260620"},    {{"5x"}, "20260620"},   {{"  5"}, "20260620"},
-        {{"\t5"}, "20260620"},   {{"-3"}, "20260612"},   {{"--3"}, "20260615"},
-        {{"5", "9"}, "20260620"}, {{"0005"}, "20260620"},
+        {{}, "20260615"},      {{""}, "20260615"},       {{"abc"}, "20260615"},  {{"+5"}, "20260620"},
+        {{"5x"}, "20260620"},  {{"  5"}, "20260620"},    {{"\t5"}, "20260620"},  {{"-3"}, "20260612"},
+        {{"--3"}, "20260615"}, {{"5", "9"}, "20260620"}, {{"0005"}, "20260620"},
     };
     for (const auto& [args, expected] : forms)
         cases.push_back({"calstamp", args, mid_june, expected});

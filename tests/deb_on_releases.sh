@@ -23,6 +23,9 @@
 #   tests/deb_on_releases.sh BUILD RELEASE...   (oldest first, newest last)
 # Needs root (chroot, mounts) and the Debian mirror; skips, with success,
 # without them.
+# Single quotes hold apt's formats and the scripts that the systems' own
+# shells run, which expand there.
+# shellcheck disable=SC2016
 set -euo pipefail
 build=$(cd "$1" && pwd)
 shift
@@ -41,6 +44,7 @@ mkdir -p "$cache"
 
 work=$(mktemp -d "$build/deb-on-releases.XXXXXX")
 mounted=()
+# shellcheck disable=SC2317 # run by the trap
 cleanup() {
     local i
     for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
@@ -196,6 +200,7 @@ for release in "${releases[@]}"; do
     tested_zsh=$(in_system zsh -fc 'print -r -- $ZSH_VERSION')
     echo "=== $release: bash $tested_bash, zsh $tested_zsh"
     if [ "$release" = "${releases[0]}" ]; then
+        # shellcheck disable=SC2034 # read as oldest_$shell below
         oldest_bash=$tested_bash oldest_zsh=$tested_zsh
     fi
 
@@ -204,7 +209,7 @@ for release in "${releases[@]}"; do
     nm -D --defined-only "$bash_program" | awk '{ print $3 }' | sort -u >"$root/exported"
     nm -D --undefined-only "$bash_library" | awk '$1 == "U" && $2 !~ /@/ { print $2 }' | sort -u >"$root/needed"
     lacking=$(comm -23 "$root/needed" "$root/exported")
-    [ -z "$lacking" ] || fail "$release's bash does not export what the builtins need: $(echo $lacking)"
+    [ -z "$lacking" ] || fail "$release's bash does not export what the builtins need: ${lacking//$'\n'/ }"
 
     if in_system dpkg -i /tmp/utcstamp.deb >"$root/dpkg.log" 2>&1; then
         in_system /tmp/check-shells || fail "$release: the shells' builtins do not behave as the programs"
@@ -217,13 +222,16 @@ for release in "${releases[@]}"; do
             ! -path './var/lib/dpkg/*' ! -path './var/log/*' ! -path './tmp/*' ! -path './var/cache/debconf/*' \
             ! -path './var/cache/man/*')
         left+=$(cd "$root/upper" && find . -mindepth 1 -type d | while read -r d; do [ -d "$lower/$d" ] || echo " $d"; done)
-        [ -z "$left" ] || fail "$release: the purged package left behind: $(echo $left)"
+        [ -z "$left" ] || fail "$release: the purged package left behind: ${left//$'\n'/ }"
         if [ "$release" = "$newest" ]; then
-            mkdir -p "$work/zsh-debs"
-            in_system sh -c 'apt-get -q -o Acquire::Check-Valid-Until=false update \
-                    && cd /tmp && apt-get download -q zsh zsh-common' >"$root/apt.log" 2>&1 \
-                && cp "$system"/tmp/zsh*.deb "$work/zsh-debs/" \
-                || { cat "$root/apt.log"; fail "$release: the newest zsh cannot be downloaded"; }
+            if in_system sh -c 'apt-get -q -o Acquire::Check-Valid-Until=false update \
+                    && cd /tmp && apt-get download -q zsh zsh-common' >"$root/apt.log" 2>&1; then
+                mkdir -p "$work/zsh-debs"
+                cp "$system"/tmp/zsh*.deb "$work/zsh-debs/"
+            else
+                cat "$root/apt.log"
+                fail "$release: the newest zsh cannot be downloaded"
+            fi
         fi
     else
         cat "$root/dpkg.log"
@@ -237,7 +245,9 @@ done
 # away from the directory that the old zsh left, which then goes.
 upgraded=0
 for release in "${releases[@]}"; do
-    [ "$release" != "$newest" ] && [ -d "$work/zsh-debs" ] || continue
+    if [ "$release" = "$newest" ] || [ ! -d "$work/zsh-debs" ]; then
+        continue
+    fi
     enter "$release" "$release-upgrade" || continue
     cp "$work"/zsh-debs/*.deb "$system/tmp/"
     old=$(in_system zsh -fc 'print -r -- $module_path[1]')
@@ -254,8 +264,9 @@ for release in "${releases[@]}"; do
         [ "$new" != "$old" ] || fail "$release: the upgraded zsh looks in the same directory, $old"
         [ ! -e "$system$old" ] || fail "$release: the upgraded zsh's old module directory $old is still there"
         in_system dpkg --purge utcstamp >/dev/null 2>&1 || fail "$release: dpkg --purge failed after the upgrade"
-        [ ! -e "$system$new/utcstamp.so" ] && [ ! -L "$system$new/utcstamp.so" ] \
-            || fail "$release: the purged package left its link in $new"
+        if [ -e "$system$new/utcstamp.so" ] || [ -L "$system$new/utcstamp.so" ]; then
+            fail "$release: the purged package left its link in $new"
+        fi
     fi
     leave
 done

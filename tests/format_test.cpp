@@ -26,8 +26,8 @@ void expect_like_snprintf(dates::layout_for<Values...> layout, Values... values)
 
 TEST(Format, WritesTheLayoutsAsSnprintfDoes)
 {
-    const int values[] = {INT_MIN, -100000, -1000, -101, -100, -99, -10, -9, -1, 0, 1, 5, 9,
-                          10, 99, 100, 366, 999, 1000, 2026, 9999, 10000, 123456, INT_MAX};
+    const int values[] = {INT_MIN, -100000, -1000, -101, -100, -99, -10,  -9,   -1,   0,     1,      5,
+                          9,       10,      99,    100,  366,  999, 1000, 2026, 9999, 10000, 123456, INT_MAX};
     for (int a : values) {
         for (int b : {-1, 0, 7, 12, 31, 366}) {
             expect_like_snprintf("%4d%03d", a, b);
@@ -59,7 +59,8 @@ TEST(Format, EachIntegerIsPrintedByItsOwnType)
     // one and long in another) prints the same under any length modifier.
     char text[64];
     const auto days = (std::chrono::sys_days{std::chrono::year{2026} / 6 / 8}
-                       - std::chrono::sys_days{std::chrono::year{2026} / 6 / 15}).count();
+                       - std::chrono::sys_days{std::chrono::year{2026} / 6 / 15})
+                          .count();
     dates::format(text, sizeof text, "%d %ld %lld", days, days, days);
     EXPECT_STREQ(text, "-7 -7 -7");
     const short small = -3;

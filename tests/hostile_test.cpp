@@ -16,13 +16,13 @@ namespace {
 const auto mid_june = utc(2026, 6, 15, 10, 30, 0);
 
 const char* const stamp_programs[] = {
-    "ordstamp", "calstamp", "isostamp", "fullstamp", "hourstamp", "hourtag", "dottag",
-    "minutetag", "secondtag", "ordhourstamp", "ordtag",
+    "ordstamp", "calstamp",  "isostamp",  "fullstamp",    "hourstamp", "hourtag",
+    "dottag",   "minutetag", "secondtag", "ordhourstamp", "ordtag",
 };
 
 const char* const time_programs[] = {
-    "ordstamp", "calstamp", "isostamp", "fullstamp", "hourstamp", "hourtag", "dottag",
-    "minutetag", "secondtag", "ordhourstamp", "ordtag", "epochfloor", "epochof", "rangeoffset",
+    "ordstamp",  "calstamp",  "isostamp",     "fullstamp", "hourstamp",  "hourtag", "dottag",
+    "minutetag", "secondtag", "ordhourstamp", "ordtag",    "epochfloor", "epochof", "rangeoffset",
 };
 
 // Arguments with which the program gives a result.
@@ -60,8 +60,23 @@ TEST_P(StampProgram, OffsetsThatReadAsZero)
 {
     REQUIRE_PINNED_CLOCK();
     const std::vector<std::string> zero_offsets = {
-        std::string(100000, ' '), "\xff\xfe" "5", "\xc3\xa9" "5", "+ 5", "- 5", "+-5", "-+5",
-        "++5", "--5", "\x01" "5", "-", "+", "0x10", std::string(100000, '0'),
+        std::string(100000, ' '),
+        "\xff\xfe"
+        "5",
+        "\xc3\xa9"
+        "5",
+        "+ 5",
+        "- 5",
+        "+-5",
+        "-+5",
+        "++5",
+        "--5",
+        "\x01"
+        "5",
+        "-",
+        "+",
+        "0x10",
+        std::string(100000, '0'),
     };
     const char* program = GetParam();
     const std::string expected = plain_stamp(program);
@@ -122,7 +137,8 @@ TEST(Hostile, DateArgumentsOfGarbage)
     expect_failure({"epochof", {"\x83\x9f", "00:00:00"}}, "date is not of the form YYYY-MM-DD: '\x83\x9f'");
     expect_failure({"epochof", {"2026-01-01", "-"}}, "time is not of the form HH:MM:SS: '-'");
     expect_failure({"rangeoffset", {digits, "20260101"}}, "date lies outside the years 1 to 9999");
-    expect_failure({"rangeoffset", {blanks, "20260101"}}, "begin date is not of the form YYYYMMDD: " + quoted_blanks);
+    expect_failure({"rangeoffset", {blanks, "20260101"}},
+                   "begin date is not of the form YYYYMMDD: " + quoted_blanks);
     expect_failure({"rangeoffset", {"20260101", "\xff"}}, "end date is not of the form YYYYMMDD: '\xff'");
     expect_failure({"rangeoffset", {"-", "20260101"}}, "begin date is not of the form YYYYMMDD: '-'");
 }
@@ -134,17 +150,20 @@ TEST(Hostile, ControlCharactersInAQuotedArgumentAreEscaped)
     std::string escaped_64;
     for (int i = 0; i < 64; ++i)
         escaped_64 += "\\x01";
-    expect_failures("epochof", {
-        {{std::string(64, '\x01'), "0:0:0"}, "date is not of the form YYYY-MM-DD: '" + escaped_64 + "'"},
-        {{std::string(65, '\x01'), "0:0:0"}, "date is not of the form YYYY-MM-DD: '" + escaped_64 + "'"},
-        {{"2026\n-12", "00:00:00"}, "date is not of the form YYYY-MM-DD: '2026\\n-12'"},
-        {{"2026-01-01", "\t1:2"}, "time is not of the form HH:MM:SS: '\\t1:2'"},
-        {{"99999999999-1-1\r", "0:0:0"}, "date has a number too large: '99999999999-1-1\\r'"},
-    });
+    expect_failures(
+        "epochof",
+        {
+            {{std::string(64, '\x01'), "0:0:0"}, "date is not of the form YYYY-MM-DD: '" + escaped_64 + "'"},
+            {{std::string(65, '\x01'), "0:0:0"}, "date is not of the form YYYY-MM-DD: '" + escaped_64 + "'"},
+            {{"2026\n-12", "00:00:00"}, "date is not of the form YYYY-MM-DD: '2026\\n-12'"},
+            {{"2026-01-01", "\t1:2"}, "time is not of the form HH:MM:SS: '\\t1:2'"},
+            {{"99999999999-1-1\r", "0:0:0"}, "date has a number too large: '99999999999-1-1\\r'"},
+        });
     expect_failures("rangeoffset", {
-        {{"\x01", "20260101"}, "begin date is not of the form YYYYMMDD: '\\x01'"},
-        {{"20260101", "2026\x1b[2J\x7f"}, "end date is not of the form YYYYMMDD: '2026\\x1b[2J\\x7f'"},
-    });
+                                       {{"\x01", "20260101"}, "begin date is not of the form YYYYMMDD: '\\x01'"},
+                                       {{"20260101", "2026\x1b[2J\x7f"},
+                                        "end date is not of the form YYYYMMDD: '2026\\x1b[2J\\x7f'"},
+                                   });
 }
 
 TEST(Hostile, DateArgumentsWithBlanksAndSigns)
@@ -223,8 +242,7 @@ TEST_P(TimeProgram, WritesThatTakeLessThanAllOrNothing)
     EXPECT_EQ(shortened.err, "");
     EXPECT_EQ(shortened.status, 0);
     // A write that takes nothing would be tried for ever.
-    expect_failure({program, args, mid_june, {"UTCSTAMP_TEST_WRITE=none"}},
-                   "write error: nothing was written");
+    expect_failure({program, args, mid_june, {"UTCSTAMP_TEST_WRITE=none"}}, "write error: nothing was written");
 }
 
 TEST(Hostile, AFileSizeLimitKeepsWhatFitAndReportsTheRest)

@@ -136,8 +136,8 @@ TEST(HourStamps, RefuseWhatCannotBeShown)
 {
     REQUIRE_PINNED_CLOCK();
     const std::string beyond = "result lies outside the years 1 to 9999";
-    for (const char* program : {"hourstamp", "hourtag", "dottag", "minutetag", "secondtag",
-                                "ordhourstamp", "ordtag"}) {
+    for (const char* program :
+         {"hourstamp", "hourtag", "dottag", "minutetag", "secondtag", "ordhourstamp", "ordtag"}) {
         SCOPED_TRACE(program);
         expect_failure({program, {"-9223372036854775808"}, afternoon}, beyond);
         expect_failure({program, {"70000000"}, afternoon}, beyond);
@@ -149,7 +149,7 @@ TEST(HourStamps, RefuseWhatCannotBeShown)
 
 TEST(HourStamps, FailedWritesAreReportedNeverPassedOff)
 {
-    for (const char* program : {"hourstamp", "hourtag", "dottag", "minutetag", "secondtag",
-                                "ordhourstamp", "ordtag", "epochfloor"})
+    for (const char* program :
+         {"hourstamp", "hourtag", "dottag", "minutetag", "secondtag", "ordhourstamp", "ordtag", "epochfloor"})
         expect_write_failures({program});
 }

@@ -17,10 +17,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
+cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 is_gzip() { [ -f "$1" ] && gzip -t "$1" 2>/dev/null; }
-[ -f "$prefix/bin/utcstamp" ] && [ ! -L "$prefix/bin/utcstamp" ] || fail "utcstamp is not installed"
+{ [ -f "$prefix/bin/utcstamp" ] && [ ! -L "$prefix/bin/utcstamp" ]; } || fail "utcstamp is not installed"
 for p in "${programs[@]}"; do
     # A relative link, so that the tree can move as a whole.
     [ "$(readlink "$prefix/bin/$p")" = utcstamp ] || fail "$p is not a link to utcstamp"
@@ -43,9 +43,31 @@ fi
 if [ -e "$build/lib/zsh/utcstamp.so" ]; then
     zsh_dir=$(sed -n 's/^UTCSTAMP_ZSH_MODULE_INSTALL_DIR:INTERNAL=//p' "$build/CMakeCache.txt")
     [ -f "$prefix/$zsh_dir/utcstamp.so" ] || fail "the zsh module is not installed in $zsh_dir"
-    out=$(zsh -fc 'module_path=("$1" $module_path); zmodload utcstamp && calstamp -v y 0 && print -r -- $y' \
-        zsh "$prefix/$zsh_dir") || fail "the installed zsh module does not load"
+    # Under a prefix of its own, zsh finds the module with the line that the
+    # install gives, and nothing else.
+    line=$(grep -x '  module_path+=(.*)' "$work/install.log") || fail "the install gives no line for zsh's module_path"
+    # shellcheck disable=SC2016 # zsh's own parameter
+    out=$(zsh -fc "$line"'; zmodload utcstamp && calstamp -v y 0 && print -r -- $y') \
+        || fail "the installed zsh module does not load with the install's line, $line"
     [ "$out" = "$("$prefix/bin/calstamp" 0)" ] || fail "the installed calstamp builtin of zsh said '$out'"
+fi
+# The completions where the shells look: bash-completion's loader finds
+# utcstamp's under the prefix's share (as XDG_DATA_DIRS names /usr/local/share
+# and /usr/share), and zsh's function path has share/zsh/site-functions under
+# some prefix, /usr/local's for Debian's zsh.
+completion=$prefix/share/bash-completion/completions/utcstamp
+cmp -s "$build/completion/utcstamp" "$completion" || fail "the bash completion is not installed"
+if [ -e /usr/share/bash-completion/bash_completion ]; then
+    XDG_DATA_DIRS=$prefix/share bash --norc -c '. /usr/share/bash-completion/bash_completion
+        __load_completion utcstamp && complete -p utcstamp' >/dev/null \
+        || fail "bash-completion does not load the installed completion"
+fi
+cmp -s "$build/completion/_utcstamp" "$prefix/share/zsh/site-functions/_utcstamp" \
+    || fail "the zsh completion is not installed"
+if command -v zsh >/dev/null; then
+    # shellcheck disable=SC2016 # zsh's own parameter
+    zsh -fc 'print -l $fpath' | grep -qx '.*/share/zsh/site-functions' \
+        || fail "zsh looks in no share/zsh/site-functions"
 fi
 # At run time the programs and the builtins need the C library alone (glibc's
 # or musl's, and in a sanitizer build the sanitizers' own libraries). Where
@@ -57,11 +79,11 @@ for file in "$prefix"/bin/utcstamp "$prefix"/lib/bash/utcstamp "$prefix/${zsh_di
     needed=$(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' \
         | grep -Ev '^(libc\.so\.6|libc\.so|libasan\.so\.[0-9]+|libubsan\.so\.[0-9]+)$' || true)
     if grep -Eqx 'libstdc\+\+\.so\.[0-9]+' <<<"$needed" \
-            && [ -z "$(nm -D --undefined-only "$file" | grep -E '@(GLIBCXX|CXXABI)_' \
-                | grep -v ' _ZSt21__glibcxx_assert_failPKciS0_S0_@')" ]; then
+            && ! nm -D --undefined-only "$file" | grep -E '@(GLIBCXX|CXXABI)_' \
+                | grep -qv ' _ZSt21__glibcxx_assert_failPKciS0_S0_@'; then
         needed=$(grep -Evx 'libstdc\+\+\.so\.[0-9]+' <<<"$needed" || true)
     fi
-    [ -z "$needed" ] || fail "${file##*/} needs $(echo $needed) at run time"
+    [ -z "$needed" ] || fail "${file##*/} needs ${needed//$'\n'/ } at run time"
 done
 (cd "$prefix" && "${emulator[@]}" "$prefix/bin/nameprobe" share) || fail "nameprobe found nothing in the prefix"
 [ "$(TZ=Asia/Tokyo "${emulator[@]}" "$prefix/bin/epochof" 1970-01-02 00:00:00)" = 86400 ] || fail "epochof gave a wrong answer"
@@ -79,6 +101,6 @@ for page in "1 calstamp" "1 nameprobe" "7 utcstamp"; do
     [ "$where" = "$prefix/share/man/man$section/$name.$section.gz" ] || fail "man found $name($section) at $where"
 done
 MANPATH=$prefix/share/man MANWIDTH=80 man 1 calstamp >"$work/calstamp.txt" 2>&1 || true
-grep -q "^NAME$" "$work/calstamp.txt" && grep -q "print the UTC date a number of days from today$" "$work/calstamp.txt" \
+{ grep -q "^NAME$" "$work/calstamp.txt" && grep -q "print the UTC date a number of days from today$" "$work/calstamp.txt"; } \
     || fail "man does not render calstamp(1): $(head -c 300 "$work/calstamp.txt")"
 echo "the install tree holds every program, page, the builtins, licence and changelog"

@@ -87,11 +87,11 @@ TEST_F(Directory, MatchesAnyKindOfEntryByNameAlone)
     fs::create_symlink(path / "nowhere", path / "dangling");
 
     const std::pair<const char*, int> rows[] = {
-        {"alpha", 0}, {"pha.t", 0}, {"alpha.txt", 0}, {"ALPHA", 1}, {"alpha.txt.", 1},
-        {"hidd", 0}, {"Sub", 0}, {"sub", 1}, {"pip", 0}, {"dangl", 0}, {"nowhere", 1},
-        {"\xc3\xa9", 0}, {"\xff", 0}, {"\xfe\xff", 1}, {"zzz", 1}, {"*", 1}, {"a?pha", 1},
-        {".", 0}, {"..", 0}, {"", 0}, {"Sub/", 1}, {"/", 1}, {"../alpha", 1},
-        {"--help", 0}, {"--version", 1},
+        {"alpha", 0},   {"pha.t", 0},    {"alpha.txt", 0}, {"ALPHA", 1},    {"alpha.txt.", 1},
+        {"hidd", 0},    {"Sub", 0},      {"sub", 1},       {"pip", 0},      {"dangl", 0},
+        {"nowhere", 1}, {"\xc3\xa9", 0}, {"\xff", 0},      {"\xfe\xff", 1}, {"zzz", 1},
+        {"*", 1},       {"a?pha", 1},    {".", 0},         {"..", 0},       {"", 0},
+        {"Sub/", 1},    {"/", 1},        {"../alpha", 1},  {"--help", 0},   {"--version", 1},
     };
     for (const auto& [arg, status] : rows)
         expect_status({arg}, status);
@@ -141,8 +141,7 @@ constexpr std::size_t buffer_bytes = nameprobe_listing_bytes / sizeof(dirent64) 
 // Many batches: 20,000 entries of 56-byte records.
 listing longer_than_one_buffer()
 {
-    listing many{"LongerThanOneBuffer", {},
-                 {{"entry-19999-", 0}, {"entry-00000-", 0}, {"entry-20000-", 1}}};
+    listing many{"LongerThanOneBuffer", {}, {{"entry-19999-", 0}, {"entry-00000-", 0}, {"entry-20000-", 1}}};
     for (int i = 0; i < 20000; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "entry-%05d-with-a-longer-name", i);
@@ -238,8 +237,7 @@ TEST_F(Directory, UnlistableDirectoryIsReported)
     // A string longer than any name is still told of the directory first.
     for (const std::string& arg : {std::string("alpha"), std::string(300, 'a')}) {
         SCOPED_TRACE(arg.size());
-        const outcome result
-            = through.empty() ? probe({arg}, copy) : probe({through[1], arg}, through[0]);
+        const outcome result = through.empty() ? probe({arg}, copy) : probe({through[1], arg}, through[0]);
         if (result.status == could_not_drop_privileges)
             GTEST_SKIP() << "cannot run as an unprivileged user here, so cannot deny a listing";
         if (result.status == could_not_start)

@@ -8,8 +8,8 @@ using namespace testing_support;
 namespace {
 
 const char* const time_programs[] = {
-    "ordstamp", "calstamp", "isostamp", "fullstamp", "hourstamp", "hourtag", "dottag",
-    "minutetag", "secondtag", "ordhourstamp", "ordtag", "epochfloor", "epochof", "rangeoffset",
+    "ordstamp",  "calstamp",  "isostamp",     "fullstamp", "hourstamp",  "hourtag", "dottag",
+    "minutetag", "secondtag", "ordhourstamp", "ordtag",    "epochfloor", "epochof", "rangeoffset",
 };
 
 // help with the lines of its purpose joined again, after checking that
@@ -39,27 +39,38 @@ TEST(Options, EveryTimeProgramAnswersHelpAndVersion)
         EXPECT_EQ(version.out, program + " (utcstamp) " UTCSTAMP_VERSION "\n");
         EXPECT_EQ(version.err, "");
         EXPECT_EQ(version.status, 0);
-
     }
 }
 
 TEST(Options, HelpIsTheUsageLineThePurposeAndThePage)
 {
     const std::pair<std::string, std::string> texts[] = {
-        {"ordstamp", "[offset-days]\nPrint the UTC year and day of year offset-days from today as YYYYJJJ, with no line end."},
+        {"ordstamp",
+         "[offset-days]\nPrint the UTC year and day of year offset-days from today as YYYYJJJ, with no line end."},
         {"calstamp", "[offset-days]\nPrint the UTC date offset-days from today as YYYYMMDD, with no line end."},
         {"isostamp", "[offset-days]\nPrint the UTC date offset-days from today as YYYY-MM-DD, with no line end."},
-        {"fullstamp", "[offset-days]\nPrint the UTC date and time offset-days from now as YYYYMMDDHHMMSS, with no line end."},
-        {"hourstamp", "[offset-hours]\nPrint the UTC date and hour offset-hours from this hour as YYYYMMDDHH, with no line end."},
-        {"hourtag", "[offset-hours]\nPrint the UTC date and hour offset-hours from this hour as YYMMDDHH (YY: the year minus 2000), with no line end."},
-        {"dottag", "[offset-hours]\nPrint the UTC month, day, year and hour offset-hours from this hour as MM.DD.YY.HH. (YY: the year minus 2000), with no line end."},
-        {"minutetag", "[offset-hours]\nPrint the UTC date and time to the minute offset-hours from now as YYMMDDHHMM (YY: the year minus 2000), with no line end."},
-        {"secondtag", "[offset-hours]\nPrint the UTC date and time offset-hours from now as YYMMDDHHMMSS (YY: the year minus 2000), with no line end."},
-        {"ordhourstamp", "[offset-hours]\nPrint the UTC year, day of year and hour offset-hours from this hour as YYYYJJJHH, with no line end."},
-        {"ordtag", "[offset-hours]\nPrint the UTC year, day of year and hour offset-hours from this hour as YYJJJ.HHw (YY: the year minus 2000), with no line end."},
-        {"epochfloor", "[modulus]\nPrint the current epoch seconds floored to a multiple of modulus seconds, with no line end."},
-        {"epochof", "[YYYY-MM-DD HH:MM:SS]\nPrint the epoch seconds of a UTC date and time, or of now without them, with no line end."},
-        {"rangeoffset", "begYYYYMMDD endYYYYMMDD\nPrint the days from today's UTC date to each of two dates, begin first, with no line end."},
+        {"fullstamp",
+         "[offset-days]\nPrint the UTC date and time offset-days from now as YYYYMMDDHHMMSS, with no line end."},
+        {"hourstamp",
+         "[offset-hours]\nPrint the UTC date and hour offset-hours from this hour as YYYYMMDDHH, with no line end."},
+        {"hourtag",
+         "[offset-hours]\nPrint the UTC date and hour offset-hours from this hour as YYMMDDHH (YY: the year minus 2000), with no line end."},
+        {"dottag",
+         "[offset-hours]\nPrint the UTC month, day, year and hour offset-hours from this hour as MM.DD.YY.HH. (YY: the year minus 2000), with no line end."},
+        {"minutetag",
+         "[offset-hours]\nPrint the UTC date and time to the minute offset-hours from now as YYMMDDHHMM (YY: the year minus 2000), with no line end."},
+        {"secondtag",
+         "[offset-hours]\nPrint the UTC date and time offset-hours from now as YYMMDDHHMMSS (YY: the year minus 2000), with no line end."},
+        {"ordhourstamp",
+         "[offset-hours]\nPrint the UTC year, day of year and hour offset-hours from this hour as YYYYJJJHH, with no line end."},
+        {"ordtag",
+         "[offset-hours]\nPrint the UTC year, day of year and hour offset-hours from this hour as YYJJJ.HHw (YY: the year minus 2000), with no line end."},
+        {"epochfloor",
+         "[modulus]\nPrint the current epoch seconds floored to a multiple of modulus seconds, with no line end."},
+        {"epochof",
+         "[YYYY-MM-DD HH:MM:SS]\nPrint the epoch seconds of a UTC date and time, or of now without them, with no line end."},
+        {"rangeoffset",
+         "begYYYYMMDD endYYYYMMDD\nPrint the days from today's UTC date to each of two dates, begin first, with no line end."},
     };
     for (const auto& [program, text] : texts) {
         SCOPED_TRACE(program);

@@ -51,12 +51,13 @@ TEST(RunForShell, ACallNestedInAnotherLeavesTheOuterCallWhole)
 {
     for (const bool outer_keeps : {false, true}) {
         for (const bool inner_keeps : {false, true}) {
-            SCOPED_TRACE(std::string(outer_keeps ? "outer -v, " : "outer, ") + (inner_keeps ? "inner -v" : "inner"));
+            SCOPED_TRACE(std::string(outer_keeps ? "outer -v, " : "outer, ")
+                         + (inner_keeps ? "inner -v" : "inner"));
             handed.clear();
             dates::held_result outer{"old", true}, inner{"old", true};
             inner_holder = inner_keeps ? &inner : nullptr;
-            const int status = dates::run_for_shell(test_shell, outer_keeps ? &outer : nullptr, outer_command,
-                                                    0, nullptr);
+            const int status =
+                dates::run_for_shell(test_shell, outer_keeps ? &outer : nullptr, outer_command, 0, nullptr);
             EXPECT_EQ(status, 0);
             EXPECT_EQ(handed, std::string("outer:before\n") + (inner_keeps ? "" : "inner:inner result\n")
                                   + "outer!error\n" + (outer_keeps ? "" : "outer:outer result\n"));
@@ -67,8 +68,8 @@ TEST(RunForShell, ACallNestedInAnotherLeavesTheOuterCallWhole)
     // A call that gives no result holds none, whatever its holder held before.
     dates::held_result holder{"old", true};
     handed.clear();
-    EXPECT_EQ(dates::run_for_shell(test_shell, &holder, [](int, char**) { return dates::fail(inner_tool, "no"); },
-                                   0, nullptr),
+    EXPECT_EQ(dates::run_for_shell(
+                  test_shell, &holder, [](int, char**) { return dates::fail(inner_tool, "no"); }, 0, nullptr),
               1);
     EXPECT_FALSE(holder.held);
     EXPECT_EQ(handed, "inner!no\n");

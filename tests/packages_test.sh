@@ -14,7 +14,7 @@
 set -euo pipefail
 build=$1
 version=${2:-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")}
-emulator=($(sed -n 's/^UTCSTAMP_MUSL_EMULATOR:INTERNAL=//p' "$build/CMakeCache.txt"))
+read -ra emulator <<<"$(sed -n 's/^UTCSTAMP_MUSL_EMULATOR:INTERNAL=//p' "$build/CMakeCache.txt")"
 source=$(cd "$(dirname "$0")/.." && pwd)
 for tool in lintian rpmbuild rpmlint; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -85,11 +85,11 @@ same_files() { # same_files PACKAGE-NAME LISTING EXPECTED
 }
 # The .deb keeps the zsh module in a directory of its own, which its scripts
 # link into zsh's, where it can tell that directory.
-deb_zsh=zsh
-[ ! -e "$build/packaging/deb/postinst" ] || deb_zsh=""
-installed bash $deb_zsh deb >"$work/deb.expected"
-installed rpm >"$work/rpm.expected"
-installed bash zsh docs >"$work/tar.expected"
+deb_components=(bash deb)
+[ -e "$build/packaging/deb/postinst" ] || deb_components+=(zsh)
+installed "${deb_components[@]}" >"$work/deb.expected"
+installed rpm zsh_completion >"$work/rpm.expected"
+installed bash zsh docs zsh_completion >"$work/tar.expected"
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\.||' | LC_ALL=C sort >"$work/deb.files"
 rpm -qp --qf '[%{FILEMODES:perms} %{FILENAMES}\n]' "$rpm" | awk '$1 !~ /^d/ { print $2 }' \
     | LC_ALL=C sort >"$work/rpm.files"
@@ -103,8 +103,8 @@ if [ -e "$build/lib/utcstamp" ]; then
     grep -q "^/usr/lib/bash/utcstamp$" "$work/deb.files" || fail "the .deb holds no bash builtins"
 fi
 zsh_dir=$(sed -n 's/^UTCSTAMP_ZSH_MODULE_INSTALL_DIR:INTERNAL=//p' "$build/CMakeCache.txt")
-deb_module=/usr/$zsh_dir/utcstamp.so
-[ -n "$deb_zsh" ] || deb_module=/usr/$(dirname "$(dirname "$zsh_dir")")/utcstamp/utcstamp.so
+deb_module=/usr/$(dirname "$(dirname "$zsh_dir")")/utcstamp/utcstamp.so
+[ -e "$build/packaging/deb/postinst" ] || deb_module=/usr/$zsh_dir/utcstamp.so
 if [ -e "$build/lib/zsh/utcstamp.so" ]; then
     grep -qx "$deb_module" "$work/deb.files" || fail "the .deb holds no $deb_module"
 fi
@@ -189,6 +189,7 @@ if [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ]; th
     touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
     zsh_modules=""
     if [ -e "$build/lib/zsh/utcstamp.so" ]; then
+        # shellcheck disable=SC2016 # zsh's own parameter
         zsh_modules=$("$(cache_value ZSH_PROGRAM)" -fc 'print -r -- $module_path[1]')
         mkdir -p "$root$zsh_modules"
         ln -s "$zsh_modules/zsh" "$root$zsh_modules/zsh"
@@ -209,10 +210,19 @@ if [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ]; th
             = "$("$root/usr/bin/calstamp")" ] || fail "bash does not load the installed builtins"
     fi
     if [ -e "$build/lib/zsh/utcstamp.so" ]; then
+        # shellcheck disable=SC2016 # a script for zsh
         [ "$("$(cache_value ZSH_PROGRAM)" -fc 'module_path=("$1"$module_path[1]) && zmodload utcstamp \
                 && calstamp -v y 0 && print -r -- $y' zsh "$root")" = "$("$root/usr/bin/calstamp")" ] \
             || fail "zsh does not find the installed module under its first module directory"
     fi
+    # The completions: zsh's on this zsh's function path, bash's where
+    # bash-completion's loader looks.
+    if command -v zsh >/dev/null; then
+        # shellcheck disable=SC2016 # zsh's own parameter
+        zsh -fc 'print -l $fpath' | while read -r directory; do [ ! -e "$root$directory/_utcstamp" ] || echo found; done \
+            | grep -q found || fail "the .deb puts _utcstamp on no directory of zsh's function path"
+    fi
+    [ -f "$root/usr/share/bash-completion/completions/utcstamp" ] || fail "the .deb puts no bash completion in bash-completion's directory"
     # A minimised system may tell dpkg to leave manual pages out.
     if ! grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/*; then
         [ "$(MANPATH=$root/usr/share/man man -w calstamp)" = "$root/usr/share/man/man1/calstamp.1.gz" ] \

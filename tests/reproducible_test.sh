@@ -50,7 +50,7 @@ build() { # build NAME UMASK clone|tarball: the packages land in $work/NAME/buil
             && cd "build/$preset" && cpack
     ) >"$work/$1.log" 2>&1 || { cat "$work/$1.log" >&2; echo "the $3 build under umask $2 failed" >"$work/$1.failed"; }
 }
-kinds=(${REPRODUCIBLE_FROM:-clone tarball})
+read -ra kinds <<<"${REPRODUCIBLE_FROM:-clone tarball}"
 for kind in "${kinds[@]}"; do
     case $kind in
     clone | tarball) ;;
@@ -65,8 +65,10 @@ if ls "$work"/*.failed >/dev/null 2>&1; then
 fi
 
 newest=$(git -C "$source" show "$commit:CHANGELOG.md" | sed -n 's/^## [^ ]* (\([0-9-]*\))$/\1/p' | head -n 1)
-clone_time=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct "$commit")}
-tarball_time=${SOURCE_DATE_EPOCH:-$(date -u -d "$newest" +%s)}
+declare -A recorded_time=(
+    [clone]=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct "$commit")}
+    [tarball]=${SOURCE_DATE_EPOCH:-$(date -u -d "$newest" +%s)}
+)
 for kind in "${kinds[@]}"; do
     cd "$work/$kind-022/build/$preset"
     packages=(utcstamp_*.deb utcstamp-*.rpm utcstamp-*.tar.gz)
@@ -83,12 +85,12 @@ for kind in "${kinds[@]}"; do
             fail "$package is not reproducible from a $kind"
         fi
     done
-    expected=${kind}_time
+    expected=${recorded_time[$kind]}
     recorded=$(rpm -qp --qf '%{BUILDTIME}' utcstamp-*.rpm)
-    [ "$recorded" = "${!expected}" ] || fail "the .rpm from a $kind records the time $recorded, not ${!expected}"
+    [ "$recorded" = "$expected" ] || fail "the .rpm from a $kind records the time $recorded, not $expected"
     stamps=$(dpkg-deb --fsys-tarfile utcstamp_*.deb | TZ=UTC tar -tv --numeric-owner --full-time | awk '{ print $4 " " $5 }' | sort -u)
-    [ "$stamps" = "$(date -u -d "@${!expected}" '+%Y-%m-%d %H:%M:%S')" ] \
-        || fail "the .deb from a $kind gives its files the times $stamps, not ${!expected}"
+    [ "$stamps" = "$(date -u -d "@$expected" '+%Y-%m-%d %H:%M:%S')" ] \
+        || fail "the .deb from a $kind gives its files the times $stamps, not $expected"
     echo "from a $kind:"
     sha256sum "${packages[@]}"
 done

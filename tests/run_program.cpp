@@ -140,10 +140,13 @@ const std::string load_zsh_module = "module_path=('" ZSH_MODULE_DIRECTORY "' $mo
 } // namespace
 
 const std::vector<std::vector<std::string>> time_command_lines = {
-    {"ordstamp", "-1"},   {"calstamp", "-1"},     {"isostamp", "1"},     {"fullstamp", "-1"},
-    {"hourstamp", "-1"},  {"hourtag", "1"},       {"dottag", "-1"},      {"minutetag", "-1"},
-    {"secondtag", "1"},   {"ordhourstamp", "-1"}, {"ordtag", "1"},       {"epochfloor", "300"},
-    {"epochof"},          {"rangeoffset", "20380119", "21060208"},
+    {"ordstamp", "-1"},  {"calstamp", "-1"},
+    {"isostamp", "1"},   {"fullstamp", "-1"},
+    {"hourstamp", "-1"}, {"hourtag", "1"},
+    {"dottag", "-1"},    {"minutetag", "-1"},
+    {"secondtag", "1"},  {"ordhourstamp", "-1"},
+    {"ordtag", "1"},     {"epochfloor", "300"},
+    {"epochof"},         {"rangeoffset", "20380119", "21060208"},
 };
 
 std::string program_path(const std::string& name)
@@ -155,8 +158,7 @@ std::string program_path(const std::string& name)
 
 // The lines of path from the first that begins with first up to the first
 // that begins with end, that one left out.
-std::vector<std::string> lines_of(const std::string& path, const std::string& first,
-                                  const std::string& end)
+std::vector<std::string> lines_of(const std::string& path, const std::string& first, const std::string& end)
 {
     std::ifstream file(path);
     std::vector<std::string> lines;
@@ -176,8 +178,8 @@ transcript transcript_of(const std::string& page, const std::string& first, cons
 {
     transcript session;
     for (const std::string& line : lines_of(page, first, ".Ed"))
-        (line.rfind(prompt, 0) == 0 ? session.script += line.substr(prompt.size()) : session.expected += line)
-            += "\n";
+        (line.rfind(prompt, 0) == 0 ? session.script += line.substr(prompt.size()) : session.expected += line) +=
+            "\n";
     return session;
 }
 
@@ -283,8 +285,7 @@ outcome run(const invocation& what)
         if (builtins_shell() == builtin_shell::zsh)
             args = {ZSH_PROGRAM, "-fc", load_zsh_module + " && \"$@\"", "zsh", what.program};
         else
-            args = {BASH_PROGRAM, "-c", "enable -f '" BUILTINS_LIBRARY "' \"$1\" && \"$@\"", "bash",
-                    what.program};
+            args = {BASH_PROGRAM, "-c", "enable -f '" BUILTINS_LIBRARY "' \"$1\" && \"$@\"", "bash", what.program};
         args.insert(args.end(), what.args.begin(), what.args.end());
         file = args[0];
     }
@@ -292,8 +293,8 @@ outcome run(const invocation& what)
     // unless the test gives its own.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         const std::string prefix = std::string(name) + "=";
-        const bool given = std::any_of(env.begin(), env.end(),
-                                       [&](const std::string& e) { return e.starts_with(prefix); });
+        const bool given =
+            std::any_of(env.begin(), env.end(), [&](const std::string& e) { return e.starts_with(prefix); });
         if (const char* value = std::getenv(name); value != nullptr && !given)
             env.push_back(prefix + value);
     }
@@ -421,8 +422,7 @@ std::optional<std::string> builtins_unavailable()
     return std::nullopt;
 }
 
-outcome run_shell(const std::string& script, std::optional<sys_seconds> at,
-                  std::vector<std::string> env)
+outcome run_shell(const std::string& script, std::optional<sys_seconds> at, std::vector<std::string> env)
 {
     return run({BASH_PROGRAM, {"-c", load_builtins + script, "bash"}, at, std::move(env)});
 }

@@ -17,13 +17,13 @@ struct invocation {
     std::string program; // a name under the build's bin directory, or a path
     std::vector<std::string> args{};
     std::optional<std::chrono::sys_seconds> at{}; // pins the clock to this second
-    std::vector<std::string> env{};             // NAME=value entries beside the pin
+    std::vector<std::string> env{};               // NAME=value entries beside the pin
     output_to stdout_to = output_to::pipe;
-    std::string directory{};                    // working directory; empty: inherit
+    std::string directory{};   // working directory; empty: inherit
     bool unprivileged = false; // when run as root, run as nobody instead
     bool stdin_closed = false;
-    std::function<void()> in_child{}; // runs in the child just before the program starts
-    std::string input{};              // standard input, when not empty (and not closed)
+    std::function<void()> in_child{};  // runs in the child just before the program starts
+    std::string input{};               // standard input, when not empty (and not closed)
     std::optional<std::string> name{}; // argv[0], as exec -a gives it; none: the program's path
 };
 
@@ -107,8 +107,7 @@ std::string program_loader();
 
 // The lines of path from the first that begins with first up to the first
 // that begins with end, that one left out.
-std::vector<std::string> lines_of(const std::string& path, const std::string& first,
-                                  const std::string& end);
+std::vector<std::string> lines_of(const std::string& path, const std::string& first, const std::string& end);
 
 // An example of a manual page as a shell session: from the line that begins
 // with first to the end of the display, lines that begin with prompt are the
@@ -129,10 +128,10 @@ std::chrono::sys_seconds utc(int y, unsigned m, unsigned d, int hh = 0, int mm =
 } // namespace testing_support
 
 // Skips the current test, saying why, when the clock cannot be pinned.
-#define REQUIRE_PINNED_CLOCK()                                                       \
-    do {                                                                             \
-        if (const auto why = ::testing_support::preloading_unavailable())           \
-            GTEST_SKIP() << *why;                                                    \
+#define REQUIRE_PINNED_CLOCK()                                                                                    \
+    do {                                                                                                          \
+        if (const auto why = ::testing_support::preloading_unavailable())                                         \
+            GTEST_SKIP() << *why;                                                                                 \
     } while (0)
 
 namespace testing_support {
@@ -146,8 +145,7 @@ struct stamp_case {
     std::string expected;
 };
 
-void expect_stamps(const std::vector<stamp_case>& cases,
-                   const std::vector<std::string>& env = {});
+void expect_stamps(const std::vector<stamp_case>& cases, const std::vector<std::string>& env = {});
 
 // A run that must fail cleanly: nothing on standard output, one line on
 // standard error, status 1.

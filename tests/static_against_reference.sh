@@ -13,8 +13,8 @@ set -euo pipefail
 static=$(cd "$1" && pwd)
 reference=$(cd "$2" && pwd)
 emulator_of() { sed -n 's/^UTCSTAMP_MUSL_EMULATOR:INTERNAL=//p' "$1/CMakeCache.txt"; }
-emulator=($(emulator_of "$static"))
-reference_emulator=($(emulator_of "$reference"))
+read -ra emulator <<<"$(emulator_of "$static")"
+read -ra reference_emulator <<<"$(emulator_of "$reference")"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -30,7 +30,7 @@ names=(utcstamp ordstamp calstamp isostamp fullstamp hourstamp hourtag dottag mi
 if [ ${#emulator[@]} -eq 0 ] && [ "$(id -u)" -eq 0 ]; then
     cp "$program" "$root/utcstamp"
     for name in "${names[@]:1}"; do ln -s utcstamp "$root/$name"; done
-    run_static() { chroot "$root" "/$@"; }
+    run_static() { chroot "$root" "/$1" "${@:2}"; }
     how="chrooted into a directory that holds only it and its links"
 else
     run_static() { (cd "$root" && "${emulator[@]}" ${emulator[0]:+-L "$root"} "$static/bin/$1" "${@:2}"); }
@@ -83,4 +83,4 @@ for command in "${clocked[@]}"; do
     fi
     checked=$((checked + 1))
 done
-echo "the static program, $how, gives what ${reference#$PWD/} gives for $checked commands"
+echo "the static program, $how, gives what ${reference#"$PWD"/} gives for $checked commands"

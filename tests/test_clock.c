@@ -35,10 +35,10 @@
 #include <sys/time.h>
 #include <time.h>
 
-static int pinned(long long *seconds)
+static int pinned(long long* seconds)
 {
-    const char *value = getenv("UTCSTAMP_TEST_CLOCK");
-    char *end;
+    const char* value = getenv("UTCSTAMP_TEST_CLOCK");
+    char* end;
     if (value == NULL || *value == '\0')
         goto refuse;
     errno = 0;
@@ -54,8 +54,8 @@ refuse:
 static void raise_chosen_signal(void)
 {
     static long long readings;
-    const char *value = getenv("UTCSTAMP_TEST_SIGNAL");
-    char *end;
+    const char* value = getenv("UTCSTAMP_TEST_SIGNAL");
+    char* end;
     long number;
     if (value == NULL || *value == '\0')
         return;
@@ -66,7 +66,7 @@ static void raise_chosen_signal(void)
     raise((int)number);
 }
 
-int clock_gettime(clockid_t clock, struct timespec *ts)
+int clock_gettime(clockid_t clock, struct timespec* ts)
 {
     long long seconds;
     if (clock == CLOCK_REALTIME)
@@ -78,7 +78,7 @@ int clock_gettime(clockid_t clock, struct timespec *ts)
     return 0;
 }
 
-time_t time(time_t *out)
+time_t time(time_t* out)
 {
     long long seconds;
     if (pinned(&seconds) != 0)
@@ -88,7 +88,7 @@ time_t time(time_t *out)
     return (time_t)seconds;
 }
 
-int gettimeofday(struct timeval *restrict tv, void *restrict tz)
+int gettimeofday(struct timeval* restrict tv, void* restrict tz)
 {
     long long seconds;
     (void)tz;
@@ -99,9 +99,9 @@ int gettimeofday(struct timeval *restrict tv, void *restrict tz)
     return 0;
 }
 
-ssize_t write(int fd, const void *buffer, size_t size)
+ssize_t write(int fd, const void* buffer, size_t size)
 {
-    const char *mode = getenv("UTCSTAMP_TEST_WRITE");
+    const char* mode = getenv("UTCSTAMP_TEST_WRITE");
     if (fd == STDOUT_FILENO && mode != NULL) {
         if (strcmp(mode, "none") == 0)
             return 0;
@@ -112,7 +112,7 @@ ssize_t write(int fd, const void *buffer, size_t size)
 }
 
 #ifdef __GLIBC__
-ssize_t getdents64(int fd, void *buffer, size_t size)
+ssize_t getdents64(int fd, void* buffer, size_t size)
 {
     const ssize_t n = syscall(SYS_getdents64, fd, buffer, size);
     raise_chosen_signal();
@@ -121,12 +121,12 @@ ssize_t getdents64(int fd, void *buffer, size_t size)
 
 /* The programs are built with 64-bit offsets, where glibc's headers give
  * readdir the name readdir64. */
-struct dirent64 *readdir64(DIR *dir)
+struct dirent64* readdir64(DIR* dir)
 {
-    struct dirent64 *(*next)(DIR *);
-    struct dirent64 *entry;
+    struct dirent64* (*next)(DIR*);
+    struct dirent64* entry;
     /* POSIX's way to take a function from dlsym, which ISO C does not allow. */
-    *(void **)&next = dlsym(RTLD_NEXT, "readdir64");
+    *(void**)&next = dlsym(RTLD_NEXT, "readdir64");
     entry = next(dir);
     raise_chosen_signal();
     return entry;

@@ -17,10 +17,10 @@ const std::string every_name = "ordstamp, calstamp, isostamp, fullstamp, hoursta
                                "minutetag, secondtag, ordhourstamp, ordtag, epochfloor, epochof, "
                                "rangeoffset, nameprobe";
 
-#define SKIP_THROUGH_BUILTINS()                                                      \
-    do {                                                                             \
-        if (through_builtins())                                                      \
-            GTEST_SKIP() << "utcstamp itself is no builtin";                         \
+#define SKIP_THROUGH_BUILTINS()                                                                                   \
+    do {                                                                                                          \
+        if (through_builtins())                                                                                   \
+            GTEST_SKIP() << "utcstamp itself is no builtin";                                                      \
     } while (0)
 
 } // namespace
@@ -31,13 +31,13 @@ TEST(Utcstamp, RunsTheProgramNamedByItsFirstArgument)
     REQUIRE_PINNED_CLOCK();
     const auto at = utc(2040, 2, 29, 1, 2, 3);
     const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
-        {{"ordstamp", "-1"}, "2040059"},       {{"calstamp", "-1"}, "20400228"},
-        {{"isostamp", "1"}, "2040-03-01"},     {{"fullstamp", "-1"}, "20400228010203"},
-        {{"hourstamp", "-1"}, "2040022900"},   {{"hourtag", "1"}, "40022902"},
-        {{"dottag", "-1"}, "02.29.40.00."},    {{"minutetag", "-1"}, "4002290002"},
-        {{"secondtag", "1"}, "400229020203"},  {{"ordhourstamp", "-1"}, "204006000"},
-        {{"ordtag", "1"}, "40060.02w"},        {{"epochfloor", "300"}, "2214090000"},
-        {{"epochof"}, "2214090123"},           {{"rangeoffset", "20400228", "20400302"}, "-1 2"},
+        {{"ordstamp", "-1"}, "2040059"},      {{"calstamp", "-1"}, "20400228"},
+        {{"isostamp", "1"}, "2040-03-01"},    {{"fullstamp", "-1"}, "20400228010203"},
+        {{"hourstamp", "-1"}, "2040022900"},  {{"hourtag", "1"}, "40022902"},
+        {{"dottag", "-1"}, "02.29.40.00."},   {{"minutetag", "-1"}, "4002290002"},
+        {{"secondtag", "1"}, "400229020203"}, {{"ordhourstamp", "-1"}, "204006000"},
+        {{"ordtag", "1"}, "40060.02w"},       {{"epochfloor", "300"}, "2214090000"},
+        {{"epochof"}, "2214090123"},          {{"rangeoffset", "20400228", "20400302"}, "-1 2"},
     };
     std::vector<stamp_case> cases;
     for (const auto& [args, expected] : rows)
@@ -63,7 +63,8 @@ TEST(Utcstamp, ListsTheProgramsWhenNoneIsNamed)
     EXPECT_EQ(help.out.rfind("Usage: utcstamp program [argument...]\n", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("\n  calstamp [offset-days]\n"
                             "      Print the UTC date offset-days from today as YYYYMMDD, with no line end.\n"),
-              std::string::npos) << help.out;
+              std::string::npos)
+        << help.out;
     // Each program on a line of its own, indented by two.
     std::string listed;
     for (std::size_t at = 0; (at = help.out.find("\n  ", at)) != std::string::npos; ++at)
@@ -76,7 +77,8 @@ TEST(Utcstamp, ListsTheProgramsWhenNoneIsNamed)
     EXPECT_NE(help.out.find("\n  dottag [offset-hours]\n"
                             "      Print the UTC month, day, year and hour offset-hours from this hour as\n"
                             "      MM.DD.YY.HH. (YY: the year minus 2000), with no line end.\n"),
-              std::string::npos) << help.out;
+              std::string::npos)
+        << help.out;
     // Alone it is a usage error: the same list, with status 1.
     const outcome alone = run({utcstamp});
     EXPECT_EQ(alone.out, help.out);
@@ -93,14 +95,24 @@ TEST(Utcstamp, ANameItDoesNotKnowIsAnErrorNamingTheKnownOnes)
     for (int i = 0; i < 64; ++i)
         escaped_64 += "\\x01";
     for (const auto& [name, shown] : std::vector<std::pair<std::string, std::string>>{
-             {"datestamp", "datestamp"}, {"Calstamp", "Calstamp"}, {"calstamp\n", "calstamp\\n"},
-             {"", ""}, {"-1", "-1"},
+             {"datestamp", "datestamp"},
+             {"Calstamp", "Calstamp"},
+             {"calstamp\n", "calstamp\\n"},
+             {"", ""},
+             {"-1", "-1"},
              // First bytes just outside a to z, on either side and far beyond.
-             {"`", "`"}, {"{", "{"}, {"~", "~"}, {"\x7f", "\\x7f"}, {"\xff", "\xff"},
+             {"`", "`"},
+             {"{", "{"},
+             {"~", "~"},
+             {"\x7f", "\\x7f"},
+             {"\xff", "\xff"},
              // The options are whole words.
-             {"--helpx", "--helpx"}, {"--versionx", "--versionx"}, {"--hel", "--hel"},
+             {"--helpx", "--helpx"},
+             {"--versionx", "--versionx"},
+             {"--hel", "--hel"},
              // Only the first 64 bytes are shown, each escaped in four.
-             {std::string(64, '\x01'), escaped_64}, {std::string(65, '\x01'), escaped_64}}) {
+             {std::string(64, '\x01'), escaped_64},
+             {std::string(65, '\x01'), escaped_64}}) {
         SCOPED_TRACE(shown);
         const outcome result = run({utcstamp, {name, "-1"}});
         EXPECT_EQ(result.out, "");

@@ -16,12 +16,12 @@ namespace {
 
 const auto mid_june = utc(2026, 6, 15, 10, 5, 3);
 
-#define REQUIRE_ZSH_MODULE()                                                         \
-    do {                                                                             \
-        if (const auto why = zsh_module_unavailable())                               \
-            GTEST_SKIP() << *why;                                                    \
-        if (through_builtins())                                                      \
-            GTEST_SKIP() << "run once, not again for each shell's builtins";         \
+#define REQUIRE_ZSH_MODULE()                                                                                      \
+    do {                                                                                                          \
+        if (const auto why = zsh_module_unavailable())                                                            \
+            GTEST_SKIP() << *why;                                                                                 \
+        if (through_builtins())                                                                                   \
+            GTEST_SKIP() << "run once, not again for each shell's builtins";                                      \
     } while (0)
 
 std::string replaced(std::string text, const std::string& from, const std::string& to)
@@ -40,10 +40,11 @@ TEST(ZshModule, VAssignsWhatPrintVAssignsWithItsMessagesAndStatuses)
     // stamp, once with the builtin: zsh stops a command line at a name it
     // cannot assign.
     const std::string setup = "typeset -a a; typeset -A m; typeset -i n; typeset -r r=kept\n";
-    const std::string shown = "; echo \"[$?]\"; typeset -p a m n r x 2>&1; whence -p ls >/dev/null; echo \"[$?]\"\n";
-    for (const std::string options : {
-             "-v x", "-vx", "-v y -v x", "-v 'a[2]'", "-v 'm[a b]'", "-v 'a[1,2]'", "-v n", "-v 0",
-             "-v r", "-v 1x", "-v 'a[x'", "-v ''", "-v PATH", "-v x --", "-v x -"}) {
+    const std::string shown =
+        "; echo \"[$?]\"; typeset -p a m n r x 2>&1; whence -p ls >/dev/null; echo \"[$?]\"\n";
+    for (const std::string options :
+         {"-v x", "-vx", "-v y -v x", "-v 'a[2]'", "-v 'm[a b]'", "-v 'a[1,2]'", "-v n", "-v 0", "-v r", "-v 1x",
+          "-v 'a[x'", "-v ''", "-v PATH", "-v x --", "-v x -"}) {
         SCOPED_TRACE(options);
         const outcome printed = run_zsh(setup + "print " + options + " 20260614" + shown, mid_june);
         const outcome stamped = run_zsh(setup + "calstamp " + options + " -1" + shown, mid_june);
@@ -72,7 +73,8 @@ calstamp 99999999999; echo "[$?]"
 rangeoffset; echo "[$?]"
 )sh",
                                    mid_june);
-    EXPECT_EQ(result.out, "20260614202606152026061520260615" "20260615[0]\n[0:20260612]\n[0:20260612]\n"
+    EXPECT_EQ(result.out, "20260614202606152026061520260615"
+                          "20260615[0]\n[0:20260612]\n[0:20260612]\n"
                           "[0:86400]\n[1]\n[1]\nUsage: rangeoffset begYYYYMMDD endYYYYMMDD\n[1]\n");
     // The script's lines count from 2: the module is loaded on the first.
     EXPECT_EQ(result.err, "zsh:calstamp:8: result lies outside the years 1 to 9999\n");
@@ -86,15 +88,23 @@ TEST(ZshModule, ArgumentsAreTheBytesGivenNotZshsOwnForm)
     char pattern[] = "/tmp/utcstamp-zsh.XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const std::string directory = pattern;
-    std::ofstream(directory + "/a\x83\x9f" "b").close();
-    invocation what{zsh_program(), {"-fc", "module_path=('" + zsh_module_directory() + "' $module_path)\n"
-                                            "zmodload utcstamp\n"
-                                            "nameprobe $'\\x83\\x9f'; echo \"[$?]\"\n"
-                                            "nameprobe $'\\x83\\x83'; echo \"[$?]\"\n"
-                                            "nameprobe $'a\\x83\\x9fb'; echo \"[$?]\"\n"}};
+    std::ofstream(directory
+                  + "/a\x83\x9f"
+                    "b")
+        .close();
+    invocation what{zsh_program(),
+                    {"-fc", "module_path=('" + zsh_module_directory()
+                                + "' $module_path)\n"
+                                  "zmodload utcstamp\n"
+                                  "nameprobe $'\\x83\\x9f'; echo \"[$?]\"\n"
+                                  "nameprobe $'\\x83\\x83'; echo \"[$?]\"\n"
+                                  "nameprobe $'a\\x83\\x9fb'; echo \"[$?]\"\n"}};
     what.directory = directory;
     const outcome result = run(what);
-    std::remove((directory + "/a\x83\x9f" "b").c_str());
+    std::remove((directory
+                 + "/a\x83\x9f"
+                   "b")
+                    .c_str());
     ::rmdir(pattern);
     EXPECT_EQ(result.out, "[0]\n[1]\n[0]\n");
     EXPECT_EQ(result.err, "");
@@ -184,13 +194,15 @@ TEST(ZshModule, ANameprobeInATrapLeavesTheOneThatItInterruptsWhole)
     ::mkdir((directory + "/other").c_str(), 0700);
     std::ofstream(directory + "/here/wanted").close();
     std::ofstream(directory + "/other/other-name").close();
-    invocation what{zsh_program(), {"-fc", "module_path=('" + zsh_module_directory() + "' $module_path)\n"
-                                            "zmodload utcstamp\n"
-                                            "TRAPUSR1() { cd ../other; nameprobe wanted; inner=$?; cd ../here }\n"
-                                            "export UTCSTAMP_TEST_SIGNAL=10@1\n"
-                                            "nameprobe wanted; outer=$?\n"
-                                            "unset UTCSTAMP_TEST_SIGNAL\n"
-                                            "print -r -- \"[$outer:$inner]\"\n"},
+    invocation what{zsh_program(),
+                    {"-fc", "module_path=('" + zsh_module_directory()
+                                + "' $module_path)\n"
+                                  "zmodload utcstamp\n"
+                                  "TRAPUSR1() { cd ../other; nameprobe wanted; inner=$?; cd ../here }\n"
+                                  "export UTCSTAMP_TEST_SIGNAL=10@1\n"
+                                  "nameprobe wanted; outer=$?\n"
+                                  "unset UTCSTAMP_TEST_SIGNAL\n"
+                                  "print -r -- \"[$outer:$inner]\"\n"},
                     mid_june};
     what.directory = directory + "/here";
     const outcome result = run(what);

@@ -22,8 +22,7 @@ dates::fault mkdatime(std::int64_t difdays, char* buf, std::size_t size);
 dates::fault mkmondayhr(std::int64_t difhours, int* yr, int* mon, int* day, int* hr);
 
 // Counted from the current moment, keeping its minute and second.
-dates::fault mkmondayhrmn(std::int64_t difhours, int* yr, int* mon, int* day, int* hr,
-                  int* mn, int* sec);
+dates::fault mkmondayhrmn(std::int64_t difhours, int* yr, int* mon, int* day, int* hr, int* mn, int* sec);
 
 // Counted from the start of the current UTC hour: year, day of year, hour.
 dates::fault mkjdayhr(std::int64_t difhours, int* yr, int* jday, int* hr);

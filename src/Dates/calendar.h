@@ -13,11 +13,9 @@ using std::chrono::sys_seconds;
 
 // Instants whose UTC year lies from 1 to 9999. Every result inside is exact;
 // anything outside is refused rather than printed.
-inline constexpr sys_seconds earliest{
-    std::chrono::sys_days{std::chrono::year{1} / std::chrono::January / 1}};
-inline constexpr sys_seconds latest{
-    std::chrono::sys_days{std::chrono::year{9999} / std::chrono::December / 31}
-    + std::chrono::seconds{86399}};
+inline constexpr sys_seconds earliest{std::chrono::sys_days{std::chrono::year{1} / std::chrono::January / 1}};
+inline constexpr sys_seconds latest{std::chrono::sys_days{std::chrono::year{9999} / std::chrono::December / 31}
+                                    + std::chrono::seconds{86399}};
 
 constexpr bool representable(sys_seconds t)
 {
@@ -31,8 +29,7 @@ constexpr bool representable(sys_seconds t)
 inline constexpr sys_seconds calendar_first{
     std::chrono::sys_days{std::chrono::year::min() / std::chrono::January / 1}};
 inline constexpr sys_seconds calendar_last{
-    std::chrono::sys_days{std::chrono::year::max() / std::chrono::December / 31}
-    + std::chrono::seconds{86399}};
+    std::chrono::sys_days{std::chrono::year::max() / std::chrono::December / 31} + std::chrono::seconds{86399}};
 
 constexpr bool within_calendar(sys_seconds t)
 {
@@ -52,7 +49,7 @@ struct utc_fields {
 
 // Calendar fields to compose; any of them may lie outside its usual range.
 struct civil_fields {
-    std::int64_t year; // the full year
+    std::int64_t year;  // the full year
     std::int64_t month; // 1 is January
     std::int64_t day;
     std::int64_t hour;
@@ -70,7 +67,6 @@ std::optional<sys_seconds> compose(const civil_fields& f);
 
 // start + count * unit, broken down; empty when the sum overflows or is not
 // representable.
-std::optional<utc_fields> shifted(sys_seconds start, std::int64_t count,
-                                  std::chrono::seconds unit);
+std::optional<utc_fields> shifted(sys_seconds start, std::int64_t count, std::chrono::seconds unit);
 
 } // namespace dates

@@ -4,9 +4,8 @@
 #include "output.h"
 #include "timebase.h"
 
-constexpr dates::tool calstamp_tool{
-    "calstamp", "[offset-days]",
-    "Print the UTC date offset-days from today as YYYYMMDD, with no line end."};
+constexpr dates::tool calstamp_tool{"calstamp", "[offset-days]",
+                                    "Print the UTC date offset-days from today as YYYYMMDD, with no line end."};
 static constexpr const dates::tool& self = calstamp_tool;
 
 int calstamp_command(int argc, char** argv)

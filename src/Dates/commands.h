@@ -7,10 +7,12 @@
 #include "output.h"
 
 // X(name) for every time program.
+// clang-format off
 #define UTCSTAMP_TIME_COMMANDS(X)                                                        \
     X(ordstamp) X(calstamp) X(isostamp) X(fullstamp) X(hourstamp) X(hourtag) X(dottag)  \
     X(minutetag) X(secondtag) X(ordhourstamp) X(ordtag) X(epochfloor) X(epochof)        \
     X(rangeoffset)
+// clang-format on
 
 // How many commands the programs and each shell's builtins have: the time
 // programs and nameprobe. Each table of builtins checks its size against it.
@@ -18,8 +20,10 @@
 inline constexpr unsigned utcstamp_command_count = 1 UTCSTAMP_TIME_COMMANDS(UTCSTAMP_COUNT_COMMAND);
 #undef UTCSTAMP_COUNT_COMMAND
 
+// clang-format off
 #define UTCSTAMP_DECLARE_COMMAND(name)                                                   \
     extern const dates::tool name##_tool;                                                \
     int name##_command(int argc, char** argv);
+// clang-format on
 UTCSTAMP_TIME_COMMANDS(UTCSTAMP_DECLARE_COMMAND)
 #undef UTCSTAMP_DECLARE_COMMAND

@@ -21,11 +21,11 @@ int epochof_command(int argc, char** argv)
     }
 
     int date[3], time[3];
-    if (const auto status = dates::refused_argument(
-            self, dates::read_fields(argv[1], '-', date), "date", "YYYY-MM-DD", argv[1]))
+    if (const auto status =
+            dates::refused_argument(self, dates::read_fields(argv[1], '-', date), "date", "YYYY-MM-DD", argv[1]))
         return *status;
-    if (const auto status = dates::refused_argument(
-            self, dates::read_fields(argv[2], ':', time), "time", "HH:MM:SS", argv[2]))
+    if (const auto status =
+            dates::refused_argument(self, dates::read_fields(argv[2], ':', time), "time", "HH:MM:SS", argv[2]))
         return *status;
 
     // A year up to 1900 counts from 1900: 70 and 1970 are the same year.

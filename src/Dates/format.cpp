@@ -77,8 +77,8 @@ int format_args(char* out, std::size_t size, const char* layout, const format_ar
             // A sign, then the digits, filled out to width with blanks
             // before the sign or zeros after it.
             const bool negative = arg.number < 0;
-            const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(arg.number)
-                                                     : static_cast<std::uint64_t>(arg.number);
+            const std::uint64_t magnitude =
+                negative ? 0 - static_cast<std::uint64_t>(arg.number) : static_cast<std::uint64_t>(arg.number);
             char field[20];
             char* const end = field + sizeof field;
             const char* begin = digits(magnitude, end);

@@ -27,9 +27,11 @@ struct format_arg {
 
     constexpr format_arg() : kind(end), number(0) {}
     template <layout_integer T>
-    constexpr format_arg(T value) : kind(integer), number(value) {}
+    constexpr format_arg(T value) : kind(integer), number(value)
+    {}
     template <layout_text T>
-    constexpr format_arg(const T& value) : kind(text), string(value) {}
+    constexpr format_arg(const T& value) : kind(text), string(value)
+    {}
 };
 
 namespace detail {

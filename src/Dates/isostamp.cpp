@@ -4,9 +4,8 @@
 #include "output.h"
 #include "timebase.h"
 
-constexpr dates::tool isostamp_tool{
-    "isostamp", "[offset-days]",
-    "Print the UTC date offset-days from today as YYYY-MM-DD, with no line end."};
+constexpr dates::tool isostamp_tool{"isostamp", "[offset-days]",
+                                    "Print the UTC date offset-days from today as YYYY-MM-DD, with no line end."};
 static constexpr const dates::tool& self = isostamp_tool;
 
 int isostamp_command(int argc, char** argv)

@@ -50,8 +50,7 @@ int write_to_standard_output(const tool& self, const char* text, std::size_t siz
 void write_to_standard_error(const tool& self, const char* text)
 {
     char line[512];
-    const std::size_t size = static_cast<std::size_t>(
-        format(line, sizeof line - 1, "%s: %s", self.name, text));
+    const std::size_t size = static_cast<std::size_t>(format(line, sizeof line - 1, "%s: %s", self.name, text));
     const std::size_t shown = std::min(size, sizeof line - 2);
     line[shown] = '\n';
     write_all(STDERR_FILENO, line, shown + 1);
@@ -77,8 +76,8 @@ int put_result(const tool& self, const char* text, std::size_t size)
     return write_text(self, text, size);
 }
 
-int write_formatted(int (*to)(const tool&, const char*, std::size_t), const tool& self,
-                    const char* layout, const format_arg* args)
+int write_formatted(int (*to)(const tool&, const char*, std::size_t), const tool& self, const char* layout,
+                    const format_arg* args)
 {
     char text[1024];
     const int size = format_args(text, sizeof text, layout, args);
@@ -94,8 +93,8 @@ void report_broken_pipes()
     broken_pipes_reported = true;
 }
 
-int run_for_shell(const destination& shell, held_result* result, int (*command)(int argc, char** argv),
-                  int argc, char** argv)
+int run_for_shell(const destination& shell, held_result* result, int (*command)(int argc, char** argv), int argc,
+                  char** argv)
 {
     const destination* const outer_output = shell_output;
     held_result* const outer_holder = result_holder;
@@ -212,8 +211,8 @@ void show_argument(const char* arg, char (&out)[shown_argument_size])
     out[length] = '\0';
 }
 
-std::optional<int> refused_argument(const tool& self, read_status status, const char* what,
-                                    const char* layout, const char* arg)
+std::optional<int> refused_argument(const tool& self, read_status status, const char* what, const char* layout,
+                                    const char* arg)
 {
     if (status == read_status::ok)
         return std::nullopt;

@@ -22,7 +22,7 @@ struct tool {
 // Why a calculation gave no result.
 enum fault {
     no_fault = 0,
-    beyond_range,   // the result lies outside the years 1 to 9999
+    beyond_range,     // the result lies outside the years 1 to 9999
     clock_unreadable, // the C library could not read the clock; errno says why
 };
 
@@ -53,8 +53,8 @@ int hold_result(held_result& holder, const tool& self, const char* text, std::si
 // another, from a trap or a signal, leaves the outer call as it was. The
 // command must return here: a jump out of it would leave them the nested
 // call's.
-int run_for_shell(const destination& shell, held_result* result, int (*command)(int argc, char** argv),
-                  int argc, char** argv);
+int run_for_shell(const destination& shell, held_result* result, int (*command)(int argc, char** argv), int argc,
+                  char** argv);
 
 // Called by a program's main, never in a shell: then a write to a pipe whose
 // reader has gone fails with EPIPE, reported like any failed write, where
@@ -114,7 +114,7 @@ void show_argument(const char* arg, char (&out)[shown_argument_size]);
 
 // Reports an argument that a reader refused, naming what it should have been
 // ("date", "YYYY-MM-DD"). Empty when the reader succeeded; else the exit status.
-std::optional<int> refused_argument(const tool& self, read_status status, const char* what,
-                                    const char* layout, const char* arg);
+std::optional<int> refused_argument(const tool& self, read_status status, const char* what, const char* layout,
+                                    const char* arg);
 
 } // namespace dates

@@ -21,11 +21,11 @@ int rangeoffset_command(int argc, char** argv)
     }
 
     int begin[3], end[3];
-    if (const auto status = dates::refused_argument(
-            self, dates::read_compact_date(argv[1], begin), "begin date", "YYYYMMDD", argv[1]))
+    if (const auto status = dates::refused_argument(self, dates::read_compact_date(argv[1], begin), "begin date",
+                                                    "YYYYMMDD", argv[1]))
         return *status;
-    if (const auto status = dates::refused_argument(
-            self, dates::read_compact_date(argv[2], end), "end date", "YYYYMMDD", argv[2]))
+    if (const auto status =
+            dates::refused_argument(self, dates::read_compact_date(argv[2], end), "end date", "YYYYMMDD", argv[2]))
         return *status;
 
     const auto first = dates::compose({begin[0], begin[1], begin[2], 0, 0, 0});

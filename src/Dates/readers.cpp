@@ -18,8 +18,7 @@ bool is_digit(char c)
 
 // One number as scanf's "%d" reads it, at most width characters (0: any
 // count), after skipping blanks. Advances p past what it read.
-read_status scan_number(const char*& p, int width, std::uint64_t max_positive,
-                        std::int64_t* out)
+read_status scan_number(const char*& p, int width, std::uint64_t max_positive, std::int64_t* out)
 {
     while (is_blank(*p))
         ++p;

@@ -81,16 +81,15 @@ std::optional<int> answer_option(const tool& self, int argc, char** argv)
     if (std::strcmp(argv[1], "--help") == 0) {
         char purpose[512];
         wrap_text(self.purpose, 0, purpose, sizeof purpose);
-        return write_message(self, "Usage: %s %s\n%s\nSee %s(1).\n",
-                            self.name, self.synopsis, purpose, self.name);
+        return write_message(self, "Usage: %s %s\n%s\nSee %s(1).\n", self.name, self.synopsis, purpose, self.name);
     }
     if (std::strcmp(argv[1], "--version") == 0)
         return write_message(self, "%s (utcstamp) %s\n", self.name, UTCSTAMP_VERSION);
     return std::nullopt;
 }
 
-std::optional<int> offset_command_line(const tool& self, int argc, char** argv,
-                                       std::int64_t* number, const char* what)
+std::optional<int> offset_command_line(const tool& self, int argc, char** argv, std::int64_t* number,
+                                       const char* what)
 {
     if (const auto status = answer_option(self, argc, argv))
         return status;

@@ -29,8 +29,7 @@ fault clock_start(start_point from, sys_seconds* start);
 
 // Reads the clock, truncates it to the start point, moves it by count units
 // and breaks the sum down into fields.
-fault from_now(start_point from, std::int64_t count, std::chrono::seconds unit,
-               utc_fields* fields);
+fault from_now(start_point from, std::int64_t count, std::chrono::seconds unit, utc_fields* fields);
 
 // Answers --help or --version as the first argument: the exit status then.
 std::optional<int> answer_option(const tool& self, int argc, char** argv);
@@ -40,7 +39,7 @@ std::optional<int> answer_option(const tool& self, int argc, char** argv);
 // one) and returns empty, or returns the exit status when the run ends here:
 // after --help or --version, or after reporting a number too large for 64
 // bits.
-std::optional<int> offset_command_line(const tool& self, int argc, char** argv,
-                                       std::int64_t* number, const char* what = "offset");
+std::optional<int> offset_command_line(const tool& self, int argc, char** argv, std::int64_t* number,
+                                       const char* what = "offset");
 
 } // namespace dates

@@ -174,8 +174,7 @@ int run(int (*command)(int, char**), const char* name, WORD_LIST* words, bool ta
     int argc = 0;
     char** argv = strvec_from_word_list(words, 0, 1, &argc);
     argv[0] = const_cast<char*>(name);
-    int status = dates::run_for_shell(shell_output, variable != nullptr ? &result : nullptr, command,
-                                      argc, argv);
+    int status = dates::run_for_shell(shell_output, variable != nullptr ? &result : nullptr, command, argc, argv);
     xfree(argv);
     if (variable != nullptr && result.held && status == EXECUTION_SUCCESS)
         status = assign(variable, result.text, bind_flags);
@@ -191,8 +190,7 @@ char* text(const char* s)
 // as the shared object is loaded; help and builtin_usage show it.
 char* usage_line(char (&usage)[96], const dates::tool& tool, bool takes_variable)
 {
-    dates::format(usage, sizeof usage, "%s%s %s", tool.name, takes_variable ? " [-v NAME]" : "",
-                  tool.synopsis);
+    dates::format(usage, sizeof usage, "%s%s %s", tool.name, takes_variable ? " [-v NAME]" : "", tool.synopsis);
     return usage;
 }
 
@@ -200,6 +198,7 @@ char* usage_line(char (&usage)[96], const dates::tool& tool, bool takes_variable
 
 // One builtin: its function, what help prints, and the struct that enable -f
 // looks up by name.
+// clang-format off
 #define UTCSTAMP_BUILTIN(name, takes_variable, ...)                                         \
     extern "C" int name##_builtin(WORD_LIST* words)                                         \
     {                                                                                       \
@@ -237,4 +236,5 @@ UTCSTAMP_BUILTIN(nameprobe, false,
     UTCSTAMP_TIME_COMMANDS(UTCSTAMP_BUILTIN_STRUCT) &nameprobe_struct,
 };
 #undef UTCSTAMP_BUILTIN_STRUCT
+// clang-format on
 static_assert(std::size(builtins) == utcstamp_command_count, "a builtin for every command");

@@ -25,8 +25,7 @@
 #endif
 
 constexpr dates::tool nameprobe_tool{
-    "nameprobe", "string",
-    "Exit 0 when the name of an entry of the current directory contains string, else 1."};
+    "nameprobe", "string", "Exit 0 when the name of an entry of the current directory contains string, else 1."};
 
 namespace {
 

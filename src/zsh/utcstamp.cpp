@@ -45,19 +45,23 @@ struct command {
 };
 
 #define UTCSTAMP_ZSH_COMMAND(name) {name##_command, true},
+// clang-format off
 constexpr command commands[] = {
     UTCSTAMP_TIME_COMMANDS(UTCSTAMP_ZSH_COMMAND)
     {nameprobe_command, false},
 };
+// clang-format on
 #undef UTCSTAMP_ZSH_COMMAND
 
 // Each builtin's index in commands, which zsh hands back to it.
+// clang-format off
 enum : int {
 #define UTCSTAMP_ZSH_INDEX(name) name##_index,
     UTCSTAMP_TIME_COMMANDS(UTCSTAMP_ZSH_INDEX)
 #undef UTCSTAMP_ZSH_INDEX
     nameprobe_index,
 };
+// clang-format on
 
 // zsh's queue_signals() and unqueue_signals(), which step a volatile counter
 // with ++ and --, as C++20 deprecates.
@@ -121,8 +125,8 @@ int run_builtin(char* name, char** args, Options, int which)
     // call is over.
     queue_traps();
     dates::held_result result;
-    const int status = dates::run_for_shell(shell_output, variable != nullptr ? &result : nullptr, c.run,
-                                      argc, argv);
+    const int status =
+        dates::run_for_shell(shell_output, variable != nullptr ? &result : nullptr, c.run, argc, argv);
     // As print -v: zsh reports a name it cannot assign, and stops the
     // command line; the builtin's own status stays.
     if (variable != nullptr && result.held && status == 0)
@@ -135,6 +139,7 @@ int run_builtin(char* name, char** args, Options, int which);
 
 // The builtin reads its own options, as only a leading -v is one, and zsh
 // hands it every word, a leading "--" too.
+// clang-format off
 #define UTCSTAMP_ZSH_BUILTIN(name)                                                          \
     {{nullptr, const_cast<char*>(#name), BINF_HANDLES_OPTS}, run_builtin, 0, -1, name##_index, \
      nullptr, nullptr},
@@ -142,6 +147,7 @@ struct builtin builtins[] = {
     UTCSTAMP_TIME_COMMANDS(UTCSTAMP_ZSH_BUILTIN)
     UTCSTAMP_ZSH_BUILTIN(nameprobe)
 };
+// clang-format on
 #undef UTCSTAMP_ZSH_BUILTIN
 static_assert(std::size(builtins) == std::size(commands), "a builtin for every command");
 static_assert(std::size(builtins) == utcstamp_command_count, "a builtin for every command");
@@ -185,5 +191,4 @@ int finish_(Module)
 {
     return 0;
 }
-
 }
