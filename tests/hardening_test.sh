@@ -12,11 +12,14 @@
 #   stack-protector  both kinds. The strong form (-fstack-protector-strong)
 #                    guards every frame with an array or a local whose
 #                    address is taken; the plain one only frames with a
-#                    character array. So the witnesses are the functions of
-#                    the file's own (C++) code that pass a local's address
-#                    to the clock (clock_gettime) or read a listing into an
-#                    array of records (getdents): each must call
-#                    __stack_chk_fail.
+#                    character array. So of the functions of the file's own
+#                    (C++) code that pass a local's address to the clock
+#                    (clock_gettime), and of those that read a listing into
+#                    an array of records (getdents), each directly or
+#                    through a wrapper, one at least must call
+#                    __stack_chk_fail. Where the disassembly leaves calls
+#                    unnamed (ARM's, through its PLT), only the presence of
+#                    __stack_chk_fail is read.
 #   fortify          both kinds, where the C library has checked forms
 #                    (glibc's __USE_FORTIFY_LEVEL, with -O2 and
 #                    _FORTIFY_SOURCE=2). A fortified object whose calls are
@@ -157,8 +160,17 @@ callers_of() {
 }
 
 check_stack_protector() {
-    local name=$1 calls guarded witnesses what pattern
-    calls=$(references "$2")
+    local name=$1 file=$2 calls guarded witnesses what pattern
+    # Where calls go through a PLT that the disassembly leaves unnamed (ARM
+    # in llvm-objdump), the functions cannot be told: only that the
+    # protector is there at all.
+    if ! grep -qE '<(__)?clock_gettime(64)?(@plt)?>$' <<<"$3"; then
+        echo "$name: its disassembly names no call to the clock: only the presence of a stack protector is read"
+        { nm "$file"; nm -D "$file"; } 2>/dev/null | grep -q ' __stack_chk_fail' ||
+            missing "$name" "stack protector" "it never calls __stack_chk_fail (-fstack-protector-strong)"
+        return
+    fi
+    calls=$(references "$3")
     guarded=$(awk '$2 ~ /^__stack_chk_fail(_local)?$/ { print $1 }' <<<"$calls" | sort -u)
     for what in "the clock:^(__)?clock_gettime(64)?$" "a listing:^(__)?getdents(64)?$"; do
         pattern=${what#*:} what=${what%%:*}
@@ -262,7 +274,7 @@ check() {
     command_flags "$(head -n 1 <<<"$commands")"
     code=$(disassembly "$file")
     if offers -fstack-protector-strong; then
-        check_stack_protector "$name" "$code"
+        check_stack_protector "$name" "$file" "$code"
     else
         echo "$name: the compiler offers no strong stack protector here"
     fi
