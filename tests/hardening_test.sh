@@ -95,7 +95,7 @@ offers() {
 said=""
 headers_say() {
     local key="headers ${flags[*]} $*"
-    [ -n "${answers[$key]:-}" ] || answers[$key]=$(headers_read "$@")
+    [ -n "${answers[$key]:-}" ] || answers[$key]=$(headers_read "$@" || true)
     said=${answers[$key]}
 }
 headers_read() {
@@ -117,6 +117,7 @@ sanitized
 sanitized
 #endif
 #endif
+read
 EOF
 }
 
@@ -195,13 +196,17 @@ check_fortify() {
         return
     fi
     # Read with the shell's own tests alone: there are many objects.
-    local optimised=() unoptimised=() sanitized=()
+    local optimised=() unoptimised=() sanitized=() unread=()
     while IFS= read -r line; do
         command_flags "$line"
         headers_say
         state=$said
-        [[ $state =~ fortify=([0-9]+) ]] && level=${BASH_REMATCH[1]} || level=0
         [[ $line =~ \ -o\ ([^ ]*) ]] && object=${BASH_REMATCH[1]} || object=$line
+        if [[ $state != *read* ]]; then
+            unread+=("$object")
+            continue
+        fi
+        [[ $state =~ fortify=([0-9]+) ]] && level=${BASH_REMATCH[1]} || level=0
         if [[ $state == *sanitized* ]]; then
             [ "$level" -eq 0 ] || sanitized+=("$object")
         elif [ "$level" -lt 2 ]; then
@@ -212,6 +217,8 @@ check_fortify() {
             fi
         fi
     done <<<"$2"
+    [ ${#unread[@]} -eq 0 ] || missing "$name" "fortification that can be read" \
+        "${#unread[@]} of its objects' flags do not preprocess the C library's headers, such as ${unread[0]}"
     [ ${#optimised[@]} -eq 0 ] || missing "$name" "fortification" \
         "${#optimised[@]} of its objects are optimised without it (-D_FORTIFY_SOURCE=2), such as ${optimised[0]}"
     [ ${#unoptimised[@]} -eq 0 ] || missing "$name" "fortification" \
@@ -272,6 +279,12 @@ check() {
         return
     fi
     command_flags "$(head -n 1 <<<"$commands")"
+    # A compiler that cannot be run as the build ran it would offer nothing.
+    headers_say
+    if ! offers || [[ $said != *read* ]]; then
+        missing "$name" "known flags" "its compiler does not compile with the flags of its objects: ${flags[*]}"
+        return
+    fi
     code=$(disassembly "$file")
     if offers -fstack-protector-strong; then
         check_stack_protector "$name" "$file" "$code"
