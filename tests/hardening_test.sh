@@ -51,16 +51,18 @@ missing() {
 }
 
 # The compile commands of TARGETS' objects, one a line, as words that the
-# shell reads back (CMake writes them shell-quoted, then JSON-escaped).
+# shell reads back (CMake writes them shell-quoted, then JSON-escaped). A
+# precompiled header is no object: those that include it are read.
 target_commands() {
     local compile_commands=$1 targets=$2
     grep -F '"command":' "$compile_commands" |
-        grep -E "/(${targets//:/|})\\.dir/" |
+        grep -E "/(${targets//:/|})\\.dir/" | grep -vF -- '-x c++-header' |
         sed -E 's/^ *"command": "(.*)",?$/\1/; s/\\(.)/\1/g' || true
 }
 
 # The flags of a compile command: its compiler and every option but those
-# that name its input, its output and a precompiled header.
+# that name its input, its output and a precompiled header (clang's are
+# passed with -Xclang).
 flags=()
 command_flags() {
     local words=() i=0
@@ -68,8 +70,8 @@ command_flags() {
     flags=()
     while [ "$i" -lt "${#words[@]}" ]; do
         case ${words[i]} in
-        -o | -c | -include | -x) i=$((i + 1)) ;;
-        -Winvalid-pch) ;;
+        -o | -c | -include | -x | -Xclang) i=$((i + 1)) ;;
+        -Winvalid-pch | -fpch-*) ;;
         *) flags+=("${words[i]}") ;;
         esac
         i=$((i + 1))
