@@ -301,8 +301,10 @@ check() {
     esac
 }
 
-[ $(( $# % 4 )) -eq 0 ] && [ $# -gt 0 ] ||
-    { echo "usage: hardening_test.sh KIND FILE COMPILE_COMMANDS TARGETS..." >&2; exit 2; }
+if [ $# -eq 0 ] || [ $(( $# % 4 )) -ne 0 ]; then
+    echo "usage: hardening_test.sh KIND FILE COMPILE_COMMANDS TARGETS..." >&2
+    exit 2
+fi
 checked=()
 while [ $# -gt 0 ]; do
     check "$1" "$2" "$3" "$4"
