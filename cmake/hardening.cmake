@@ -14,9 +14,9 @@
 #                              known only at run time
 #   hardening_link             -z relro -z now: symbols bound at load time,
 #                              and the relocations read-only from then on
-#   hardening_protections      the names of those that this build gives the
-#                              shell libraries, which the hardening test
-#                              expects to find in them
+#
+# The hardening check (tests/hardening_test.sh) asks the toolchain again on
+# its own, and reads what the built files have.
 include_guard(GLOBAL)
 include(CheckCXXCompilerFlag)
 include(CheckCXXSourceCompiles)
@@ -27,9 +27,6 @@ set(hardening_stack_clash "")
 set(hardening_control_flow "")
 set(hardening_fortify "")
 set(hardening_link "")
-# RELRO, immediate binding and the stack protector are expected whatever the
-# toolchain says: every one that builds this has them.
-set(hardening_protections relro now stack-protector)
 
 check_linker_flag(CXX LINKER:-z,relro,-z,now UTCSTAMP_LINKER_RELRO_NOW)
 if(UTCSTAMP_LINKER_RELRO_NOW)
@@ -44,13 +41,11 @@ endif()
 check_cxx_compiler_flag(-fstack-clash-protection UTCSTAMP_HAS_STACK_CLASH_PROTECTION)
 if(UTCSTAMP_HAS_STACK_CLASH_PROTECTION)
   set(hardening_stack_clash -fstack-clash-protection)
-  list(APPEND hardening_protections stack-clash)
 endif()
 
 check_cxx_compiler_flag(-fcf-protection UTCSTAMP_HAS_CF_PROTECTION)
 if(UTCSTAMP_HAS_CF_PROTECTION)
   set(hardening_control_flow -fcf-protection)
-  list(APPEND hardening_protections control-flow)
 endif()
 
 # Fortification is the C library's: glibc's headers have it (and say at which
@@ -68,5 +63,4 @@ int main() {}" UTCSTAMP_HAS_FORTIFIED_LIBC)
 if(UTCSTAMP_HAS_FORTIFIED_LIBC AND NOT (UTCSTAMP_SANITIZE OR UTCSTAMP_FUZZ))
   set(optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
   set(hardening_fortify "$<${optimised}:-U_FORTIFY_SOURCE>" "$<${optimised}:-D_FORTIFY_SOURCE=2>")
-  list(APPEND hardening_protections "$<${optimised}:fortify>")
 endif()

@@ -80,27 +80,40 @@ TEST(Builtins, VTakesEveryNameThatPrintfVTakes)
 {
     REQUIRE_BUILTINS();
     // Each target, assigned once by the builtin and once by printf -v in a
-    // shell of its own: the same value, status and messages, the builtin's
-    // name aside.
-    const std::string setup = "a=(); declare -A m; i=1; declare -n ref=target; readonly r=kept\n";
+    // shell of its own, set as options say: the same value, status and
+    // messages, the builtin's name aside. Returns the builtin's.
+    const std::string setup = "a=(); declare -A m; i=1; k=x; declare -n ref=target; readonly r=kept\n";
     const std::string show = R"sh(; echo "[$?]"; declare -p a m target r x 2>/dev/null)sh";
-    const char* const targets[] = {
-        "x", "a[3]", "a[i+1]", "a[$i]", "m[key]", "'m[a b]'", "ref", "r", "GROUPS", "1x", "'a['", "'x y'", "''",
-    };
-    for (const std::string target : targets) {
-        SCOPED_TRACE(target);
-        const outcome builtin = run_shell(setup + "calstamp -v " + target + " 0" + show, mid_june);
-        const outcome printf = run_shell(setup + "printf -v " + target + " %s 20260615" + show, mid_june);
+    const auto same_as_printf = [&](const std::string& target, const std::string& options = "") {
+        SCOPED_TRACE(options + target);
+        const outcome builtin = run_shell(setup + options + "calstamp -v " + target + " 0" + show, mid_june);
+        const outcome printf =
+            run_shell(setup + options + "printf -v " + target + " %s 20260615" + show, mid_june);
         EXPECT_EQ(builtin.out, printf.out);
         std::string err = printf.err;
         for (std::size_t at; (at = err.find("printf:")) != std::string::npos;)
             err.replace(at, 7, "calstamp:");
         EXPECT_EQ(builtin.err, err);
-    }
-    // What the table's shells print, so that agreeing on nothing cannot pass.
-    const outcome element = run_shell(setup + "calstamp -v 'm[a b]' 0" + show, mid_june);
+        return builtin;
+    };
+    const char* const targets[] = {
+        "x", "a[3]", "a[i+1]", "a[$i]", "m[key]", "'m[$k]'", "ref", "r", "GROUPS", "1x", "'a['", "'x y'", "''",
+    };
+    for (const char* target : targets)
+        same_as_printf(target);
+    // What the shells print, so that agreeing on nothing cannot pass.
+    const outcome element = same_as_printf("'m[a b]'");
     EXPECT_EQ(element.out, "[0]\ndeclare -a a=()\ndeclare -A m=([\"a b\"]=\"20260615\" )\n"
                            "declare -r r=\"kept\"\n");
+    // A subscript that the shell refuses to assign: its message, status 1.
+    const outcome refused = same_as_printf("'a[-5]'");
+    EXPECT_EQ(refused.out, "[1]\ndeclare -a a=()\ndeclare -A m\ndeclare -r r=\"kept\"\n");
+    EXPECT_EQ(refused.err, "bash: line 3: a[-5]: bad array subscript\n");
+    // With assoc_expand_once the subscript, expanded once as a word already,
+    // is taken as it stands.
+    const outcome once = same_as_printf("'m[$k]'", "shopt -s assoc_expand_once; ");
+    EXPECT_EQ(once.out, "[0]\ndeclare -a a=()\ndeclare -A m=([\"\\$k\"]=\"20260615\" )\n"
+                        "declare -r r=\"kept\"\n");
 }
 
 TEST(Builtins, OptionsFollowBashsBuiltinsOnlyAfterALeadingV)

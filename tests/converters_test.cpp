@@ -137,6 +137,7 @@ TEST(Rangeoffset, RefusesWhatItCannotReadOrRepresent)
                         {{"202606", "20260615"}, "begin date is not of the form YYYYMMDD: '202606'"},
                         {{"20260615", "2026-x"}, "end date is not of the form YYYYMMDD: '2026-x'"},
                         {{"00000101", "20260615"}, "date lies outside the years 1 to 9999"},
+                        {{"20260101", "00000101"}, "date lies outside the years 1 to 9999"},
                     });
 }
 

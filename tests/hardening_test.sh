@@ -1,37 +1,48 @@
 #!/usr/bin/env bash
-# Fails when a shell library lacks a protection that its build gives it,
-# naming the library and the protection. The libraries run inside the user's
-# shell, so they are built as distributions build their packages.
-#   hardening_test.sh "PROTECTION..." COMPILE_COMMANDS TARGET=LIBRARY...
+# Fails when a program or a shell library lacks a protection that this
+# toolchain offers, naming the file and the protection. What the toolchain
+# offers is asked of it here, with the compiler and the flags that built the
+# file's own objects (from CMake's compile_commands.json), not taken from
+# what the build concluded; what the file has is read from the file itself.
+#   hardening_test.sh KIND FILE COMPILE_COMMANDS TARGETS [KIND FILE ...]...
+# KIND is "program" or "library"; TARGETS, the CMake targets whose objects
+# make FILE, separated by colons.
 #
-# What each protection leaves in a library, and so what is read:
-#   relro            a GNU_RELRO segment (readelf -l)
-#   now              BIND_NOW in the dynamic section (readelf -d)
-#   stack-protector  __stack_chk_fail among the undefined symbols (nm -D): the
-#                    strong form cannot be told from the plain one this way
-#   stack-clash      in x86 code, no function lowers the stack pointer by more
-#                    than a page at once; nameprobe's frame, whose listing is
-#                    larger than a page where it reads with getdents, is taken
-#                    a page at a time, each touched (where it reads with
-#                    readdir, no frame is that large, and the test says so)
-#   control-flow     in x86 code, every function that the library exports
-#                    begins with endbr (the branch targets); the shadow stack
-#                    leaves no code, only the mark that the linker gives a
-#                    library whose every object has it, which the C library's
-#                    start files may not (Debian 12's do not): where the mark
-#                    is, it must name both
-#   fortify          read from COMPILE_COMMANDS (CMake's compile_commands.json):
-#                    every object of the library was compiled with
-#                    _FORTIFY_SOURCE=2 or more. The objects cannot show it:
-#                    the compiler proves every call that the C library would
-#                    check to be in bounds, so a fortified object is the same
-#                    as an unfortified one until a call with a size known only
-#                    at run time appears, which then calls its checked form.
+# Each protection, where offered, and what is read:
+#   stack-protector  both kinds. The strong form (-fstack-protector-strong)
+#                    guards every frame with an array or a local whose
+#                    address is taken; the plain one only frames with a
+#                    character array. So of the functions of the file's own
+#                    (C++) code that pass a local's address to the clock
+#                    (clock_gettime), and of those that read a listing into
+#                    an array of records (getdents), each directly or
+#                    through a wrapper, one at least must call
+#                    __stack_chk_fail. Where the disassembly leaves calls
+#                    unnamed (ARM's, through its PLT), only the presence of
+#                    __stack_chk_fail is read.
+#   fortify          both kinds, where the C library has checked forms
+#                    (glibc's __USE_FORTIFY_LEVEL, with -O2 and
+#                    _FORTIFY_SOURCE=2). A fortified object whose calls are
+#                    all proven in bounds is the same as one that is not, so
+#                    it is asked of the headers with each object's own flags:
+#                    an object compiled with optimisation, or asking for
+#                    fortification, must get __USE_FORTIFY_LEVEL 2 or more.
+#                    Sanitizer builds are the exception: their checks are
+#                    finer, and a checked form would go around them, so there
+#                    it must be 0.
+#   relro, now       libraries: a GNU_RELRO segment, and BIND_NOW.
+#   stack-clash      libraries, read in x86 code: no function lowers the
+#                    stack pointer by more than a page at once.
+#   control-flow     libraries, read in x86 code: every exported function
+#                    begins with endbr; where the property note is there, it
+#                    names both IBT and SHSTK (the C library's start files may
+#                    leave it out: Debian 12's do).
+# The programs take the stack protector and fortification alone, which keep
+# them within their instruction budgets.
 set -euo pipefail
-read -r -a protections <<<"$1"
-compile_commands=$2
-shift 2
 page=4096
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 failed=0
 missing() {
@@ -39,93 +50,268 @@ missing() {
     failed=1
 }
 
-# The first instruction of every function, as "name mnemonic" lines.
-function_entries() {
-    objdump -d --no-show-raw-insn "$1" | awk '
-        /^[0-9a-f]+ <.*>:$/ { name = $2; sub(/^</, "", name); sub(/>:$/, "", name); want = 1; next }
-        want && /^ +[0-9a-f]+:\t/ { split($0, parts, "\t"); split(parts[2], words, " ");
-                                   print name, words[1]; want = 0 }'
+# The compile commands of TARGETS' objects, one a line, as words that the
+# shell reads back (CMake writes them shell-quoted, then JSON-escaped). A
+# precompiled header is no object: those that include it are read.
+target_commands() {
+    local compile_commands=$1 targets=$2
+    grep -F '"command":' "$compile_commands" |
+        grep -E "/(${targets//:/|})\\.dir/" | grep -vF -- '-x c++-header' |
+        sed -E 's/^ *"command": "(.*)",?$/\1/; s/\\(.)/\1/g' || true
 }
 
-check() {
-    local target=$1 library=$2 name protection
-    name=$(basename "$library")
-    local code
-    code=$(objdump -d --no-show-raw-insn "$library")
-    local x86=0
-    grep -qE '%[er]sp' <<<"$code" && x86=1
-    for protection in "${protections[@]}"; do
-        case $protection in
-        relro)
-            readelf -lW "$library" | grep -q GNU_RELRO ||
-                missing "$name" "RELRO" "no GNU_RELRO segment (link with -z relro)" ;;
-        now)
-            readelf -dW "$library" | grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW|\(BIND_NOW\)' ||
-                missing "$name" "immediate binding" "no BIND_NOW in its dynamic section (link with -z now)" ;;
-        stack-protector)
-            nm -D --undefined-only "$library" | grep -q '__stack_chk_fail' ||
-                missing "$name" "stack protector" "it never calls __stack_chk_fail (-fstack-protector-strong)" ;;
-        stack-clash)
-            if [ "$x86" -eq 0 ]; then
-                echo "$name: stack clash probes are read in x86 code alone; not checked here"
-                continue
-            fi
-            # sub $N,%rsp (or %esp) with N over a page skips a page unprobed.
-            local largest
-            largest=$(sed -nE 's/.*\tsub +[$]0x([0-9a-f]+),%[er]sp$/\1/p' <<<"$code" |
-                while read -r hex; do echo $(( 16#$hex )); done | sort -n | tail -n 1)
-            if [ "${largest:-0}" -gt "$page" ]; then
-                missing "$name" "stack clash protection" \
-                    "a function lowers the stack pointer by $largest bytes at once (-fstack-clash-protection)"
-            elif ! grep -qE "$(printf 'sub +[$]0x%x,%%[er]sp$' "$page")" <<<"$code"; then
-                echo "$name: no frame is larger than a page, so stack clash protection leaves nothing to read"
-            fi ;;
-        control-flow)
-            if [ "$x86" -eq 0 ]; then
-                echo "$name: branch targets are read in x86 code alone; not checked here"
-                continue
-            fi
-            local unmarked
-            unmarked=$(join <(nm -D --defined-only "$library" | awk '$2 ~ /^[TW]$/ { print $3 }' | sort -u) \
-                            <(function_entries "$library" | sort -u) | awk '$2 !~ /^endbr/ { print $1 }')
-            if [ -n "$unmarked" ]; then
-                missing "$name" "control-flow protection" \
-                    "$(wc -l <<<"$unmarked") exported functions do not begin with endbr, such as $(head -n 1 <<<"$unmarked") (-fcf-protection)"
-            fi
-            local mark
-            mark=$(readelf -nW "$library" | sed -n 's/.*x86 feature: *//p')
-            if [ -n "$mark" ] && ! { grep -qw IBT <<<"$mark" && grep -qw SHSTK <<<"$mark"; }; then
-                missing "$name" "control-flow protection" "its property note says only: $mark"
-            fi ;;
-        fortify)
-            local commands unfortified
-            # Its own sources, and the programs' sources that both shells' libraries share.
-            commands=$(grep -F "\"command\":" "$compile_commands" | grep -E "/($target|shell_commands)\.dir/" || true)
-            if [ -z "$commands" ]; then
-                missing "$name" "fortification" "$compile_commands holds no command that compiled it"
-                continue
-            fi
-            # The last word about _FORTIFY_SOURCE on each command line wins.
-            unfortified=$(while read -r line; do
-                    last=$(grep -oE -- '-[DU] ?_FORTIFY_SOURCE(=[0-9]+)?' <<<"$line" | tail -n 1 | tr -d ' ')
-                    case $last in -D_FORTIFY_SOURCE=[2-9]) ;; *) echo "$line" ;; esac
-                done <<<"$commands")
-            if [ -n "$unfortified" ]; then
-                missing "$name" "fortification" \
-                    "$(wc -l <<<"$unfortified") of its objects are compiled without _FORTIFY_SOURCE=2, such as $(sed -nE '1s/.* -c ([^ "]*).*/\1/p' <<<"$unfortified")"
-            fi ;;
-        "") ;;
-        *)
-            echo "hardening_test: no way to read $protection" >&2
-            exit 2 ;;
+# The flags of a compile command: its compiler and every option but those
+# that name its input, its output and a precompiled header (clang's are
+# passed with -Xclang).
+flags=()
+command_flags() {
+    local words=() i=0
+    eval "words=($1)"
+    flags=()
+    while [ "$i" -lt "${#words[@]}" ]; do
+        case ${words[i]} in
+        -o | -c | -include | -x | -Xclang) i=$((i + 1)) ;;
+        -Winvalid-pch | -fpch-*) ;;
+        *) flags+=("${words[i]}") ;;
         esac
+        i=$((i + 1))
     done
 }
 
-for entry in "$@"; do
-    check "${entry%%=*}" "${entry#*=}"
+# Each answer of the compiler, kept: the libraries share their flags.
+declare -A answers=()
+# offers FLAG...: whether the compiler, with the current flags, compiles
+# with FLAG... and says nothing about them.
+offers() {
+    local key="offers ${flags[*]} $*"
+    if [ -z "${answers[$key]:-}" ]; then
+        answers[$key]=no
+        printf 'int probe(int x) { return x + 1; }\n' |
+            "${flags[@]}" -Werror "$@" -x c++ -c -o "$work/probe.o" - >/dev/null 2>&1 && answers[$key]=yes
+    fi
+    [ "${answers[$key]}" = yes ]
+}
+
+# said: what the C library's headers make of the current flags, then of
+# FLAG... after them, a word a line (fortify=N, optimised, asked, sanitized).
+said=""
+headers_say() {
+    local key="headers ${flags[*]} $*"
+    [ -n "${answers[$key]:-}" ] || answers[$key]=$(headers_read "$@" || true)
+    said=${answers[$key]}
+}
+headers_read() {
+    "${flags[@]}" "$@" -E -P -x c++ - 2>/dev/null <<'EOF'
+#include <string.h>
+#ifdef __USE_FORTIFY_LEVEL
+fortify=__USE_FORTIFY_LEVEL
+#endif
+#if defined __OPTIMIZE__
+optimised
+#endif
+#if defined _FORTIFY_SOURCE && _FORTIFY_SOURCE > 0
+asked
+#endif
+#if defined __SANITIZE_ADDRESS__
+sanitized
+#elif defined __has_feature
+#if __has_feature(address_sanitizer)
+sanitized
+#endif
+#endif
+read
+EOF
+}
+
+# The file's code, disassembled by whichever objdump knows its architecture.
+disassembly() {
+    local code
+    if code=$(objdump -d --no-show-raw-insn "$1" 2>/dev/null) && grep -q $'^ *[0-9a-f]*:\t' <<<"$code"; then
+        echo "$code"
+    else
+        llvm-objdump -d --no-show-raw-insn "$1"
+    fi
+}
+
+# "function callee" for each function that names callee in its code, by
+# symbol name (a function's cold part counted as the function).
+references() {
+    awk '
+        /^[0-9a-f]+ <.*>:$/ { name = $2; sub(/^</, "", name); sub(/>:$/, "", name); sub(/\.cold$/, "", name); next }
+        match($0, /<[^<>+]*>$/) { callee = substr($0, RSTART + 1, RLENGTH - 2); sub(/@plt$/, "", callee)
+                                  print name, callee }' <<<"$1" | sort -u
+}
+
+# The first instruction of every function, as "name mnemonic" lines.
+function_entries() {
+    awk '
+        /^[0-9a-f]+ <.*>:$/ { name = $2; sub(/^</, "", name); sub(/>:$/, "", name); want = 1; next }
+        want && /^ +[0-9a-f]+:\t/ { split($0, parts, "\t"); split(parts[2], words, " ");
+                                   print name, words[1]; want = 0 }' <<<"$1"
+}
+
+# Our functions (C++ names, and main) that call a function named as PATTERN
+# matches, or call one of ours that does: at -O0 a wrapper of one line
+# makes the call, and its caller holds the array.
+callers_of() {
+    awk -v pattern="$1" '
+        { from[NR] = $1; to[NR] = $2 }
+        $1 ~ /^(_Z|main$)/ && $2 ~ pattern { direct[$1] = 1 }
+        END { for (i = 1; i <= NR; i++)
+                  if (from[i] ~ /^(_Z|main$)/ && (from[i] in direct || to[i] in direct)) print from[i] }' <<<"$2" |
+        sort -u
+}
+
+check_stack_protector() {
+    local name=$1 file=$2 calls guarded witnesses what pattern
+    # Where calls go through a PLT that the disassembly leaves unnamed (ARM
+    # in llvm-objdump), the functions cannot be told: only that the
+    # protector is there at all.
+    if ! grep -qE '<(__)?clock_gettime(64)?(@plt)?>$' <<<"$3"; then
+        echo "$name: its disassembly names no call to the clock: only the presence of a stack protector is read"
+        { nm "$file"; nm -D "$file"; } 2>/dev/null | grep -q ' __stack_chk_fail' ||
+            missing "$name" "stack protector" "it never calls __stack_chk_fail (-fstack-protector-strong)"
+        return
+    fi
+    calls=$(references "$3")
+    guarded=$(awk '$2 ~ /^__stack_chk_fail(_local)?$/ { print $1 }' <<<"$calls" | sort -u)
+    for what in "the clock:^(__)?clock_gettime(64)?$" "a listing:^(__)?getdents(64)?$"; do
+        pattern=${what#*:} what=${what%%:*}
+        witnesses=$(callers_of "$pattern" "$calls")
+        if [ -z "$witnesses" ]; then
+            [ "$what" = "a listing" ] && continue
+            missing "$name" "stack protector" "none of its functions reads $what, or its symbols are gone"
+        elif [ -z "$(join <(echo "$witnesses") <(echo "$guarded"))" ]; then
+            missing "$name" "strong stack protector" \
+                "no function that reads $what into its own frame calls __stack_chk_fail (-fstack-protector-strong), such as $(c++filt <<<"$witnesses" | head -n 1)"
+        fi
+    done
+}
+
+check_fortify() {
+    local name=$1 line state level object offered
+    command_flags "$(head -n 1 <<<"$2")"
+    headers_say -O2 -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2
+    [[ $said =~ fortify=([0-9]+) ]] && offered=${BASH_REMATCH[1]} || offered=0
+    if [ "$offered" -lt 2 ]; then
+        echo "$name: the C library offers no fortification here"
+        return
+    fi
+    # Read with the shell's own tests alone: there are many objects.
+    local optimised=() unoptimised=() sanitized=() unread=()
+    while IFS= read -r line; do
+        command_flags "$line"
+        headers_say
+        state=$said
+        [[ $line =~ \ -o\ ([^ ]*) ]] && object=${BASH_REMATCH[1]} || object=$line
+        if [[ $state != *read* ]]; then
+            unread+=("$object")
+            continue
+        fi
+        [[ $state =~ fortify=([0-9]+) ]] && level=${BASH_REMATCH[1]} || level=0
+        if [[ $state == *sanitized* ]]; then
+            [ "$level" -eq 0 ] || sanitized+=("$object")
+        elif [ "$level" -lt 2 ]; then
+            if [[ $state == *optimised* ]]; then
+                optimised+=("$object")
+            elif [[ $state == *asked* ]]; then
+                unoptimised+=("$object")
+            fi
+        fi
+    done <<<"$2"
+    [ ${#unread[@]} -eq 0 ] || missing "$name" "fortification that can be read" \
+        "${#unread[@]} of its objects' flags do not preprocess the C library's headers, such as ${unread[0]}"
+    [ ${#optimised[@]} -eq 0 ] || missing "$name" "fortification" \
+        "${#optimised[@]} of its objects are optimised without it (-D_FORTIFY_SOURCE=2), such as ${optimised[0]}"
+    [ ${#unoptimised[@]} -eq 0 ] || missing "$name" "fortification" \
+        "${#unoptimised[@]} of its objects ask for it without optimisation, where the C library gives none, such as ${unoptimised[0]}"
+    [ ${#sanitized[@]} -eq 0 ] || missing "$name" "unfortified sanitized objects" \
+        "${#sanitized[@]} of its objects are sanitized and fortified, whose checked forms go around the sanitizers, such as ${sanitized[0]}"
+}
+
+check_library() {
+    local name=$1 file=$2 code=$3
+    if offers -fPIC -shared -Wl,-z,relro,-z,now; then
+        readelf -lW "$file" | grep -q GNU_RELRO ||
+            missing "$name" "RELRO" "no GNU_RELRO segment (link with -z relro)"
+        readelf -dW "$file" | grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW|\(BIND_NOW\)' ||
+            missing "$name" "immediate binding" "no BIND_NOW in its dynamic section (link with -z now)"
+    fi
+    if ! grep -qE '%[er]sp' <<<"$code"; then
+        echo "$name: stack clash and control-flow protection are read in x86 code alone; not checked here"
+        return
+    fi
+    if offers -fstack-clash-protection; then
+        # sub $N,%rsp (or %esp) with N over a page skips a page unprobed.
+        local largest
+        largest=$(sed -nE 's/.*\tsub +[$]0x([0-9a-f]+),%[er]sp$/\1/p' <<<"$code" |
+            while read -r hex; do echo $(( 16#$hex )); done | sort -n | tail -n 1)
+        if [ "${largest:-0}" -gt "$page" ]; then
+            missing "$name" "stack clash protection" \
+                "a function lowers the stack pointer by $largest bytes at once (-fstack-clash-protection)"
+        elif ! grep -qE "$(printf 'sub +[$]0x%x,%%[er]sp$' "$page")" <<<"$code"; then
+            echo "$name: no frame is larger than a page, so stack clash protection leaves nothing to read"
+        fi
+    else
+        echo "$name: the compiler offers no stack clash protection here"
+    fi
+    if offers -fcf-protection; then
+        local unmarked mark
+        unmarked=$(join <(nm -D --defined-only "$file" | awk '$2 ~ /^[TW]$/ { print $3 }' | sort -u) \
+                        <(function_entries "$code" | sort -u) | awk '$2 !~ /^endbr/ { print $1 }')
+        if [ -n "$unmarked" ]; then
+            missing "$name" "control-flow protection" \
+                "$(wc -l <<<"$unmarked") exported functions do not begin with endbr, such as $(head -n 1 <<<"$unmarked") (-fcf-protection)"
+        fi
+        mark=$(readelf -nW "$file" | sed -n 's/.*x86 feature: *//p')
+        if [ -n "$mark" ] && ! { grep -qw IBT <<<"$mark" && grep -qw SHSTK <<<"$mark"; }; then
+            missing "$name" "control-flow protection" "its property note says only: $mark"
+        fi
+    else
+        echo "$name: the compiler offers no control-flow protection here"
+    fi
+}
+
+check() {
+    local kind=$1 file=$2 compile_commands=$3 targets=$4 name commands code
+    name="$kind $(basename "$file")"
+    commands=$(target_commands "$compile_commands" "$targets")
+    if [ -z "$commands" ]; then
+        missing "$name" "known flags" "$compile_commands holds no command that compiled $targets"
+        return
+    fi
+    command_flags "$(head -n 1 <<<"$commands")"
+    # A compiler that cannot be run as the build ran it would offer nothing.
+    headers_say
+    if ! offers || [[ $said != *read* ]]; then
+        missing "$name" "known flags" "its compiler does not compile with the flags of its objects: ${flags[*]}"
+        return
+    fi
+    code=$(disassembly "$file")
+    if offers -fstack-protector-strong; then
+        check_stack_protector "$name" "$file" "$code"
+    else
+        echo "$name: the compiler offers no strong stack protector here"
+    fi
+    check_fortify "$name" "$commands"
+    case $kind in
+    library) command_flags "$(head -n 1 <<<"$commands")"; check_library "$name" "$file" "$code" ;;
+    program) ;;
+    *) echo "hardening_test: no kind $kind" >&2; exit 2 ;;
+    esac
+}
+
+if [ $# -eq 0 ] || [ $(( $# % 4 )) -ne 0 ]; then
+    echo "usage: hardening_test.sh KIND FILE COMPILE_COMMANDS TARGETS..." >&2
+    exit 2
+fi
+checked=()
+while [ $# -gt 0 ]; do
+    check "$1" "$2" "$3" "$4"
+    checked+=("$(basename "$2")")
+    shift 4
 done
 if [ "$failed" -eq 0 ]; then
-    echo "no library lacks any of: ${protections[*]}"
+    echo "no protection that this toolchain offers is missing from: ${checked[*]}"
 fi
 exit "$failed"

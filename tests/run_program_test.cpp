@@ -27,8 +27,11 @@ TEST(RunProgram, TakesLeakSanitizersPtraceProbeOutOfAShellsErrorsAndNothingElse)
 {
     if (through_builtins() || emulated())
         GTEST_SKIP() << "the driver is tested once, with the host's own programs";
-    const std::string probe = "==41==WARNING: ptrace appears to be blocked (is seccomp enabled?). "
-                              "LeakSanitizer may hang.\n==41==Child exited with signal 8.\n";
+    // Process ids and signals of every digit, 0 and 9 among them.
+    const std::string probe = "==90==WARNING: ptrace appears to be blocked (is seccomp enabled?). "
+                              "LeakSanitizer may hang.\n==90==Child exited with signal 9.\n"
+                              "==12345678==WARNING: ptrace appears to be blocked (is seccomp enabled?). "
+                              "LeakSanitizer may hang.\n==12345678==Child exited with signal 11.\n";
     // Another process's line, and a report of a leak, are kept.
     const std::string kept = "==41==WARNING: ptrace appears to be blocked (is seccomp enabled?). "
                              "LeakSanitizer may hang.\n==42==Child exited with signal 8.\n"
