@@ -169,7 +169,9 @@ check_stack_protector() {
     # protector is there at all.
     if ! grep -qE '<(__)?clock_gettime(64)?(@plt)?>$' <<<"$3"; then
         echo "$name: its disassembly names no call to the clock: only the presence of a stack protector is read"
-        { nm "$file"; nm -D "$file"; } 2>/dev/null | grep -q ' __stack_chk_fail' ||
+        # Read whole first: grep -q stops reading at the first match, and nm
+        # would die of the closed pipe.
+        grep -q ' __stack_chk_fail' <<<"$({ nm "$file"; nm -D "$file"; } 2>/dev/null)" ||
             missing "$name" "stack protector" "it never calls __stack_chk_fail (-fstack-protector-strong)"
         return
     fi
@@ -232,9 +234,9 @@ check_fortify() {
 check_library() {
     local name=$1 file=$2 code=$3
     if offers -fPIC -shared -Wl,-z,relro,-z,now; then
-        readelf -lW "$file" | grep -q GNU_RELRO ||
+        grep -q GNU_RELRO <<<"$(readelf -lW "$file")" ||
             missing "$name" "RELRO" "no GNU_RELRO segment (link with -z relro)"
-        readelf -dW "$file" | grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW|\(BIND_NOW\)' ||
+        grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW|\(BIND_NOW\)' <<<"$(readelf -dW "$file")" ||
             missing "$name" "immediate binding" "no BIND_NOW in its dynamic section (link with -z now)"
     fi
     if ! grep -qE '%[er]sp' <<<"$code"; then
