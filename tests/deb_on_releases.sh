@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the .deb made from a build into a system of each Debian release
-# given, as a user of that release would (dpkg -i), and checks it there with
-# that release's own bash and zsh:
+# given, as a user of that release would (with that release's own dpkg,
+# chrooted into an overlay of its system, never into this machine), and
+# checks it there with that release's own bash and zsh:
 # - every symbol that the bash builtins need from the shell is one that this
 #   bash exports (nm -D), so that enable -f binds nothing it lacks;
 # - each builtin, loaded with enable -f (by its name where bash has a
@@ -189,7 +190,16 @@ leave() {
     exec {lock}>&-
 }
 in_system() { # in_system COMMAND...: runs it in $system, as root logs in there
+    case $system in
+    "$work"/*/merged) ;;
+    *) echo "FAIL: no release system entered, and nothing runs in this machine's root" >&2; exit 1 ;;
+    esac
     chroot "$system" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root "$@"
+}
+# release_dpkg ARGUMENTS...: the release's own dpkg on its system's root,
+# which is the overlay, not this machine's.
+release_dpkg() {
+    in_system dpkg --root=/ "$@"
 }
 # The newest release's zsh, for the older ones to be upgraded to.
 newest=${releases[${#releases[@]} - 1]}
@@ -211,9 +221,9 @@ for release in "${releases[@]}"; do
     lacking=$(comm -23 "$root/needed" "$root/exported")
     [ -z "$lacking" ] || fail "$release's bash does not export what the builtins need: ${lacking//$'\n'/ }"
 
-    if in_system dpkg -i /tmp/utcstamp.deb >"$root/dpkg.log" 2>&1; then
+    if release_dpkg --install /tmp/utcstamp.deb >"$root/dpkg.log" 2>&1; then
         in_system /tmp/check-shells || fail "$release: the shells' builtins do not behave as the programs"
-        in_system dpkg --purge utcstamp >"$root/dpkg.log" 2>&1 || { cat "$root/dpkg.log"; fail "$release: dpkg --purge failed"; }
+        release_dpkg --purge utcstamp >"$root/dpkg.log" 2>&1 || { cat "$root/dpkg.log"; fail "$release: dpkg --purge failed"; }
         # What the package changed is in the overlay's upper directory: once
         # it is purged, nothing but dpkg's records and logs, man-db's index
         # (which its trigger updates) and the tests' own files may be there,
@@ -249,12 +259,16 @@ for release in "${releases[@]}"; do
         continue
     fi
     enter "$release" "$release-upgrade" || continue
-    cp "$work"/zsh-debs/*.deb "$system/tmp/"
+    zsh_debs=()
+    for deb_file in "$work"/zsh-debs/*.deb; do
+        cp "$deb_file" "$system/tmp/"
+        zsh_debs+=("/tmp/${deb_file##*/}")
+    done
     old=$(in_system zsh -fc 'print -r -- $module_path[1]')
-    if ! in_system dpkg -i /tmp/utcstamp.deb >"$root/dpkg.log" 2>&1; then
+    if ! release_dpkg --install /tmp/utcstamp.deb >"$root/dpkg.log" 2>&1; then
         cat "$root/dpkg.log"
         fail "$release: the .deb does not install"
-    elif ! in_system sh -c 'dpkg -i --auto-deconfigure /tmp/zsh_*.deb /tmp/zsh-common_*.deb' >"$root/upgrade.log" 2>&1; then
+    elif ! release_dpkg --install --auto-deconfigure "${zsh_debs[@]}" >"$root/upgrade.log" 2>&1; then
         echo "$release: $newest's zsh does not install here: $(grep -m 1 'depends on' "$root/upgrade.log")"
     else
         upgraded=1
@@ -263,7 +277,7 @@ for release in "${releases[@]}"; do
         new=$(in_system zsh -fc 'print -r -- $module_path[1]')
         [ "$new" != "$old" ] || fail "$release: the upgraded zsh looks in the same directory, $old"
         [ ! -e "$system$old" ] || fail "$release: the upgraded zsh's old module directory $old is still there"
-        in_system dpkg --purge utcstamp >/dev/null 2>&1 || fail "$release: dpkg --purge failed after the upgrade"
+        release_dpkg --purge utcstamp >/dev/null 2>&1 || fail "$release: dpkg --purge failed after the upgrade"
         if [ -e "$system$new/utcstamp.so" ] || [ -L "$system$new/utcstamp.so" ]; then
             fail "$release: the purged package left its link in $new"
         fi
