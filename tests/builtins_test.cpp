@@ -114,6 +114,23 @@ TEST(Builtins, VTakesEveryNameThatPrintfVTakes)
     const outcome once = same_as_printf("'m[$k]'", "shopt -s assoc_expand_once; ");
     EXPECT_EQ(once.out, "[0]\ndeclare -a a=()\ndeclare -A m=([\"\\$k\"]=\"20260615\" )\n"
                         "declare -r r=\"kept\"\n");
+    // A subscript that expands to "]" tells apart how the word came (bash
+    // 5.2 and later flag a word that is an array reference as it stands, and
+    // printf -v then takes the whole word as one element) and which flags
+    // the check and the assignment take: one missing or one too many, and
+    // the element is refused, or one that should be refused is assigned.
+    const std::string closing = "k=']'; shopt -s assoc_expand_once; ";
+    for (const char* target : {"'m[$k]'", "m[]]", "'m[]]'"})
+        same_as_printf(target, closing);
+    const outcome word = same_as_printf("m[$k]", closing);
+    const outcome quoted = same_as_printf("\"m[$k]\"", closing);
+    // bash 5.1 flags no word, and takes both forms alike.
+    if (run_shell("((BASH_VERSINFO[0] * 100 + BASH_VERSINFO[1] >= 502))", mid_june).status == 0) {
+        EXPECT_EQ(word.out, "[0]\ndeclare -a a=()\ndeclare -A m=([\"]\"]=\"20260615\" )\n"
+                            "declare -r r=\"kept\"\n");
+        EXPECT_EQ(quoted.out, "[2]\ndeclare -a a=()\ndeclare -A m\ndeclare -r r=\"kept\"\n");
+        EXPECT_EQ(quoted.err, "bash: line 3: calstamp: `m[]]': not a valid identifier\n");
+    }
 }
 
 TEST(Builtins, OptionsFollowBashsBuiltinsOnlyAfterALeadingV)

@@ -92,6 +92,19 @@ offers() {
     [ "${answers[$key]}" = yes ]
 }
 
+# links FLAG...: whether the compiler, with the current flags, links a
+# shared library with FLAG... and says nothing about them (clang warns of a
+# linker's flag given to a compile alone).
+links() {
+    local key="links ${flags[*]} $*"
+    if [ -z "${answers[$key]:-}" ]; then
+        answers[$key]=no
+        printf 'int probe(int x) { return x + 1; }\n' |
+            "${flags[@]}" -Werror -fPIC -shared "$@" -x c++ -o "$work/probe.so" - >/dev/null 2>&1 && answers[$key]=yes
+    fi
+    [ "${answers[$key]}" = yes ]
+}
+
 # said: what the C library's headers make of the current flags, then of
 # FLAG... after them, a word a line (fortify=N, optimised, asked, sanitized).
 said=""
@@ -233,11 +246,13 @@ check_fortify() {
 
 check_library() {
     local name=$1 file=$2 code=$3
-    if offers -fPIC -shared -Wl,-z,relro,-z,now; then
+    if links -Wl,-z,relro,-z,now; then
         grep -q GNU_RELRO <<<"$(readelf -lW "$file")" ||
             missing "$name" "RELRO" "no GNU_RELRO segment (link with -z relro)"
         grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW|\(BIND_NOW\)' <<<"$(readelf -dW "$file")" ||
             missing "$name" "immediate binding" "no BIND_NOW in its dynamic section (link with -z now)"
+    else
+        echo "$name: the linker takes no -z relro -z now here"
     fi
     if ! grep -qE '%[er]sp' <<<"$code"; then
         echo "$name: stack clash and control-flow protection are read in x86 code alone; not checked here"

@@ -314,7 +314,12 @@ outcome run(const invocation& what)
         // in its own environment would be loaded into the emulator.
         // It takes the program's file from where argv[0] stands, and its
         // argv[0] from -0.
-        std::vector<std::string> through{UTCSTAMP_EMULATOR, "-0", args[0]};
+        // A program against a sysroot's C library takes its loader and
+        // libraries from there.
+        std::vector<std::string> through{UTCSTAMP_EMULATOR};
+        if (std::string(UTCSTAMP_EMULATOR_ROOT).size() > 0)
+            through.insert(through.end(), {"-L", UTCSTAMP_EMULATOR_ROOT});
+        through.insert(through.end(), {"-0", args[0]});
         args[0] = file;
         for (const std::string& e : env) {
             through.push_back("-E");
