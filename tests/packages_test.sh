@@ -228,6 +228,25 @@ if [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ]; th
         [ "$(MANPATH=$root/usr/share/man man -w calstamp)" = "$root/usr/share/man/man1/calstamp.1.gz" ] \
             || fail "man does not find the installed calstamp(1)"
     fi
+    # Under libfaketime and datefudge, the programs as the .deb installs
+    # them, as the .tar.gz unpacks them, as cmake --install puts them under a
+    # prefix and under DESTDIR, and in the build, and the builtins loaded
+    # from the .deb, give what GNU date gives (tests/preload_test.sh).
+    mkdir "$work/tar"
+    tar -xzf "$tarball" -C "$work/tar"
+    DESTDIR=$work/destdir cmake --install "$build" --prefix /opt/utcstamp --component programs >/dev/null
+    preload_options=()
+    [ -z "${found:-}" ] || preload_options+=(--bash "$found")
+    [ -z "$zsh_modules" ] || preload_options+=(--zsh "$root$zsh_modules")
+    status=0
+    "$source/tests/preload_test.sh" "${preload_options[@]}" "$root/usr/bin" "$work"/tar/*/usr/bin \
+        "$work/install-rpm-zsh_completion/usr/bin" "$work/destdir/opt/utcstamp/bin" "$build/bin" \
+        >"$work/preload.log" 2>&1 || status=$?
+    case $status in
+    0) ;;
+    77) cat "$work/preload.log" ;;
+    *) show_fail "$work/preload.log" "the installed programs do not follow a preload as GNU date does" ;;
+    esac
     "${dpkg[@]}" -r utcstamp >"$work/dpkg.log" 2>&1 || show_fail "$work/dpkg.log" "the .deb does not remove"
     [ -z "$zsh_modules" ] || rm "$root$zsh_modules/zsh"
     [ -z "$(find "$root" ! -type d ! -path "$root/var/*")" ] || fail "dpkg -r left files behind"
