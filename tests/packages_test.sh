@@ -234,17 +234,17 @@ if [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ]; th
     # from the .deb, give what GNU date gives (tests/preload_test.sh).
     mkdir "$work/tar"
     tar -xzf "$tarball" -C "$work/tar"
+    cmake --install "$build" --prefix "$work/prefix" --component programs >/dev/null
     DESTDIR=$work/destdir cmake --install "$build" --prefix /opt/utcstamp --component programs >/dev/null
     preload_options=()
     [ -z "${found:-}" ] || preload_options+=(--bash "$found")
     [ -z "$zsh_modules" ] || preload_options+=(--zsh "$root$zsh_modules")
     status=0
     "$source/tests/preload_test.sh" "${preload_options[@]}" "$root/usr/bin" "$work"/tar/*/usr/bin \
-        "$work/install-rpm-zsh_completion/usr/bin" "$work/destdir/opt/utcstamp/bin" "$build/bin" \
+        "$work/prefix/bin" "$work/destdir/opt/utcstamp/bin" "$build/bin" \
         >"$work/preload.log" 2>&1 || status=$?
     case $status in
-    0) ;;
-    77) cat "$work/preload.log" ;;
+    0 | 77) tail -n 1 "$work/preload.log" ;;
     *) show_fail "$work/preload.log" "the installed programs do not follow a preload as GNU date does" ;;
     esac
     "${dpkg[@]}" -r utcstamp >"$work/dpkg.log" 2>&1 || show_fail "$work/dpkg.log" "the .deb does not remove"
