@@ -175,6 +175,17 @@ if grep -qx 'UTCSTAMP_MUSL:BOOL=ON' "$build/CMakeCache.txt" \
 fi
 [ "$("${emulator[@]}" "$root/usr/bin/calstamp" --version)" = "calstamp (utcstamp) $version" ] \
     || fail "calstamp from the .rpm does not run"
+# The dynamic build that a preload runs is started on glibc older than the
+# one it was linked against too (src/CMakeLists.txt), which would not run
+# its own initialisers: it has none but the compiler's one (crtbegin's).
+preloadable=$work/deb/usr/libexec/utcstamp/utcstamp
+if [ -e "$preloadable" ]; then
+    pointer=4
+    readelf -hW "$preloadable" | grep -q 'Class: *ELF64' && pointer=8
+    init=$(readelf -SW "$preloadable" | awk '{ for (i = 1; i < NF; i++) if ($i == ".init_array") print $(i + 4) }')
+    [ $((16#${init:-0})) -le "$pointer" ] \
+        || fail "the dynamic build has initialisers of its own (.init_array of 0x$init bytes), which glibc before 2.34 does not run"
+fi
 
 # The .deb installs with dpkg into a root of its own, never into this
 # machine's /usr, and what it installs is where the shells and man look
