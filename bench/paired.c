@@ -2,8 +2,10 @@
  * median of B's time divided by A's over the pairs: whatever slows the
  * machine for a moment slows both of a pair alike, which separate batches
  * of runs cannot promise.
- *   paired RUNS A-PROGRAM [ARG...] -- B-PROGRAM [ARG...]
- * Each command runs with its standard output and error on /dev/null. */
+ *   paired RUNS [NAME=VALUE...] A-PROGRAM [ARG...] -- [NAME=VALUE...] B-PROGRAM [ARG...]
+ * Each command runs with its standard output and error on /dev/null, in
+ * this environment with its own NAME=VALUE words added (as env(1) adds
+ * them, but with no program of its own between). */
 #define _POSIX_C_SOURCE 200809L
 #include <fcntl.h>
 #include <spawn.h>
@@ -16,14 +18,36 @@
 
 extern char** environ;
 
-static double run(char** argv, posix_spawn_file_actions_t* actions)
+struct command {
+    char** argv;
+    char** envp;
+};
+
+/* The command that begins at words: its NAME=VALUE words go into an
+ * environment of its own, before the rest. */
+static struct command command_at(char** words)
+{
+    struct command c;
+    size_t added = 0, inherited = 0;
+    while (words[added] != NULL && strchr(words[added], '=') != NULL)
+        ++added;
+    while (environ[inherited] != NULL)
+        ++inherited;
+    c.argv = words + added;
+    c.envp = malloc(sizeof *c.envp * (added + inherited + 1));
+    memcpy(c.envp, words, sizeof *c.envp * added);
+    memcpy(c.envp + added, environ, sizeof *c.envp * (inherited + 1));
+    return c;
+}
+
+static double run(struct command c, posix_spawn_file_actions_t* actions)
 {
     struct timespec start, end;
     pid_t pid;
     int status;
     clock_gettime(CLOCK_MONOTONIC, &start);
-    if (posix_spawn(&pid, argv[0], actions, NULL, argv, environ) != 0) {
-        perror(argv[0]);
+    if (posix_spawn(&pid, c.argv[0], actions, NULL, c.argv, c.envp) != 0) {
+        perror(c.argv[0]);
         exit(2);
     }
     waitpid(pid, &status, 0);
@@ -44,13 +68,18 @@ int main(int argc, char** argv)
         return 2;
     }
     const int runs = atoi(argv[1]);
-    char **a = argv + 2, **b = NULL;
+    char** b_words = NULL;
     for (int i = 2; i < argc; ++i)
         if (strcmp(argv[i], "--") == 0) {
             argv[i] = NULL;
-            b = argv + i + 1;
+            b_words = argv + i + 1;
         }
-    if (runs < 1 || b == NULL || *b == NULL) {
+    if (runs < 1 || b_words == NULL) {
+        fprintf(stderr, "usage: paired RUNS A... -- B...\n");
+        return 2;
+    }
+    const struct command a = command_at(argv + 2), b = command_at(b_words);
+    if (a.argv[0] == NULL || b.argv[0] == NULL) {
         fprintf(stderr, "usage: paired RUNS A... -- B...\n");
         return 2;
     }

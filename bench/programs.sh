@@ -8,6 +8,13 @@ bench_programs=(
     "nameprobe zzz-not-there"
 )
 
+# The program $1 copied to $2/bin/utcstamp, alone: its dynamic build stays
+# behind.
+copy_program() {
+    mkdir -p "$2/bin"
+    cp "$1" "$2/bin/utcstamp"
+}
+
 # A link named after each program in the directory $2, to the program $1:
 # the benchmarks start each program by a short name, as a script's PATH does.
 link_programs() {
@@ -33,11 +40,15 @@ build_libc() {
 }
 
 # User-space instructions of one run, counted by callgrind in a fixed, small
-# environment so that the count repeats on any machine.
+# environment so that the count repeats on any machine. valgrind puts its own
+# preload into LD_PRELOAD, which sends a static program to its dynamic build
+# (src/main.cpp); the count leaves that path out (--toggle-collect), and the
+# program, started where no dynamic build is beside it (copy_program), goes
+# on as a run with no preload does.
 count_instructions() {
     local log
-    log=$(env -i PATH=/usr/bin:/bin valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" \
-        2>&1 >/dev/null || true)
+    log=$(env -i PATH=/usr/bin:/bin valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+        '--toggle-collect=*become_preloadable_build*' --collect-atstart=yes "$@" 2>&1 >/dev/null || true)
     sed -n 's/.*Collected : *\([0-9]*\).*/\1/p; s/.*I *refs: *\([0-9,]*\).*/\1/p' <<<"$log" \
         | tr -d , | head -n 1
 }

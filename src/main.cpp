@@ -8,6 +8,13 @@
 #include <iterator>
 #include <string_view>
 
+#ifdef UTCSTAMP_PRELOADABLE_BUILD
+#include <climits>
+#include <unistd.h>
+
+extern "C" char** environ;
+#endif
+
 #include "commands.h"
 #include "nameprobe.h"
 #include "output.h"
@@ -119,10 +126,61 @@ int unknown_program(const char* name)
     return dates::fail(self, "no program named '%s'; the programs are %s", shown, names);
 }
 
+#ifdef UTCSTAMP_PRELOADABLE_BUILD
+// A static program is out of a preload's reach: libfaketime and datefudge,
+// which scripts' tests pin the clock with, never see it. So when a preload is
+// asked for, the program becomes the dynamic build of itself that the
+// install carries at UTCSTAMP_PRELOADABLE_BUILD, relative to its own
+// directory, with the same arguments and environment: the C library's loader
+// then does for it what it does for any dynamic program. The dynamic build is
+// made without this, and so never starts itself again.
+
+// The first of the loader's variables (LD_...) in the environment, if any:
+// the one look at it that a run with no preload pays for.
+char** loader_variables()
+{
+    for (char** e = environ; *e != nullptr; ++e)
+        if ((*e)[0] == 'L' && (*e)[1] == 'D' && (*e)[2] == '_')
+            return e;
+    return nullptr;
+}
+
+// Runs the dynamic build when LD_PRELOAD, from the entry from on, names
+// something; returns where it does not, or where the dynamic build cannot run
+// (not there, or its C library missing): the program then goes on as it is.
+// Out of line, so that an instruction count under valgrind, whose own preload
+// sends every run here, can leave it out (bench/programs.sh).
+[[gnu::noinline, gnu::cold]] void become_preloadable_build(char** from, char** argv)
+{
+    static constexpr char name[] = "LD_PRELOAD=";
+    for (; *from != nullptr; ++from)
+        if (std::strncmp(*from, name, sizeof name - 1) == 0)
+            break;
+    if (*from == nullptr || (*from)[sizeof name - 1] == '\0')
+        return;
+    static constexpr char relative_path[] = UTCSTAMP_PRELOADABLE_BUILD;
+    char path[PATH_MAX + sizeof relative_path];
+    const ssize_t length = readlink("/proc/self/exe", path, PATH_MAX);
+    if (length <= 0 || length >= PATH_MAX)
+        return;
+    auto directory = static_cast<std::size_t>(length);
+    while (directory > 0 && path[directory - 1] != '/')
+        --directory;
+    if (directory == 0)
+        return;
+    std::memcpy(path + directory, relative_path, sizeof relative_path);
+    execve(path, argv, environ);
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+#ifdef UTCSTAMP_PRELOADABLE_BUILD
+    if (char** loader = loader_variables())
+        become_preloadable_build(loader, argv);
+#endif
     dates::report_broken_pipes();
     if (argc > 0) {
         // One pass over the name: strrchr would measure it first.

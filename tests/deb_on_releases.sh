@@ -13,6 +13,8 @@
 # - -v takes the names that this bash's own printf -v takes, and refuses the
 #   others as it does, assoc_expand_once set or not (the bash versions differ
 #   here);
+# - the dynamic build that the programs run under a preload starts on that
+#   release's glibc;
 # - the package is purged, and leaves nothing behind;
 # - installed again, it is still found by zmodload after the system's zsh is
 #   replaced by the newest release's (another version, another module
@@ -159,6 +161,15 @@ for case in "${cases[@]}"; do
     [ "$builtin" = "$printf" ] \
         || fail "bash $BASH_VERSION: calstamp $option after '$setup' gives"$'\n'"$builtin"$'\n'"where printf gives"$'\n'"$printf"
 done
+# Under a preload, the programs run their dynamic build (found through
+# /proc, which this system has not mounted), which starts on this release's
+# glibc: under a preload that cannot be loaded, it gives the loader's
+# warning and the program's answer.
+if [ -e /usr/libexec/utcstamp/utcstamp ]; then
+    got=$(LD_PRELOAD=/nowhere/libnothing.so /usr/libexec/utcstamp/utcstamp epochof 2040-01-01 00:00:00 2>/tmp/preload.err)
+    [ "$got" = 2208988800 ] && grep -q "libnothing.so.*cannot be preloaded" /tmp/preload.err \
+        || fail "under a preload, epochof says '$got' and '$(cat /tmp/preload.err)'"
+fi
 exit "$failed"
 EOF
 cat >"$work/check-zsh" <<'EOF'

@@ -175,6 +175,17 @@ if grep -qx 'UTCSTAMP_MUSL:BOOL=ON' "$build/CMakeCache.txt" \
 fi
 [ "$("${emulator[@]}" "$root/usr/bin/calstamp" --version)" = "calstamp (utcstamp) $version" ] \
     || fail "calstamp from the .rpm does not run"
+# The dynamic build that a preload runs is started on glibc older than the
+# one it was linked against too (src/CMakeLists.txt), which would not run
+# its own initialisers: it has none but the compiler's one (crtbegin's).
+preloadable=$work/deb/usr/libexec/utcstamp/utcstamp
+if [ -e "$preloadable" ]; then
+    pointer=4
+    readelf -hW "$preloadable" | grep -q 'Class: *ELF64' && pointer=8
+    init=$(readelf -SW "$preloadable" | awk '{ for (i = 1; i < NF; i++) if ($i == ".init_array") print $(i + 4) }')
+    [ $((16#${init:-0})) -le "$pointer" ] \
+        || fail "the dynamic build has initialisers of its own (.init_array of 0x$init bytes), which glibc before 2.34 does not run"
+fi
 
 # The .deb installs with dpkg into a root of its own, never into this
 # machine's /usr, and what it installs is where the shells and man look
@@ -228,6 +239,25 @@ if [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ]; th
         [ "$(MANPATH=$root/usr/share/man man -w calstamp)" = "$root/usr/share/man/man1/calstamp.1.gz" ] \
             || fail "man does not find the installed calstamp(1)"
     fi
+    # Under libfaketime and datefudge, the programs as the .deb installs
+    # them, as the .tar.gz unpacks them, as cmake --install puts them under a
+    # prefix and under DESTDIR, and in the build, and the builtins loaded
+    # from the .deb, give what GNU date gives (tests/preload_test.sh).
+    mkdir "$work/tar"
+    tar -xzf "$tarball" -C "$work/tar"
+    cmake --install "$build" --prefix "$work/prefix" --component programs >/dev/null
+    DESTDIR=$work/destdir cmake --install "$build" --prefix /opt/utcstamp --component programs >/dev/null
+    preload_options=()
+    [ -z "${found:-}" ] || preload_options+=(--bash "$found")
+    [ -z "$zsh_modules" ] || preload_options+=(--zsh "$root$zsh_modules")
+    status=0
+    "$source/tests/preload_test.sh" "${preload_options[@]}" "$root/usr/bin" "$work"/tar/*/usr/bin \
+        "$work/prefix/bin" "$work/destdir/opt/utcstamp/bin" "$build/bin" \
+        >"$work/preload.log" 2>&1 || status=$?
+    case $status in
+    0 | 77) tail -n 1 "$work/preload.log" ;;
+    *) show_fail "$work/preload.log" "the installed programs do not follow a preload as GNU date does" ;;
+    esac
     "${dpkg[@]}" -r utcstamp >"$work/dpkg.log" 2>&1 || show_fail "$work/dpkg.log" "the .deb does not remove"
     [ -z "$zsh_modules" ] || rm "$root$zsh_modules/zsh"
     [ -z "$(find "$root" ! -type d ! -path "$root/var/*")" ] || fail "dpkg -r left files behind"
