@@ -83,13 +83,13 @@ check() { # check ARCH BUILD: the build's programs and its install
     fi
     libraries=$(llvm-objdump --macho --dylibs-used "$program" | sed -n 's/^[[:space:]]*\([^ ]*\) (compatibility.*/\1/p')
     [ "$libraries" = /usr/lib/libSystem.B.dylib ] \
-        || fail "$arch: utcstamp needs $(tr "\n" " " <<<"$libraries"), not libSystem alone"
+        || fail "$arch: utcstamp needs $(paste -sd ' ' <<<"$libraries"), not libSystem alone"
     minos=$(llvm-objdump --macho --private-headers "$program" | awk '$1 == "minos" { print $2 }')
     [ "${minos%%.*}" = "$oldest" ] || fail "$arch: utcstamp asks for macOS ${minos:-(none)}, not $oldest"
     exported "$arch-macos" >"$build/libSystem.$oldest.symbols"
     missing=$(llvm-nm --undefined-only --just-symbol-name "$program" | sort -u \
         | comm -23 - "$build/libSystem.$oldest.symbols")
-    [ -z "$missing" ] || fail "$arch: utcstamp imports what macOS $oldest's libSystem does not export: $(tr "\n" " " <<<"$missing")"
+    [ -z "$missing" ] || fail "$arch: utcstamp imports what macOS $oldest's libSystem does not export: $(paste -sd ' ' <<<"$missing")"
     llvm-nm --undefined-only --just-symbol-name "$program" | grep -qx ___stack_chk_fail \
         || fail "$arch: utcstamp has no stack protector"
     for name in "${names[@]:1}"; do
