@@ -56,11 +56,12 @@ endif()
 
 # Fortification is the C library's: glibc's headers have it (and say at which
 # level in __USE_FORTIFY_LEVEL), musl's have none, and Apple's say so in
-# _USE_FORTIFY_LEVEL (those of macOS 11 to 13 to C alone, not to C++). It needs optimisation
-# (glibc warns without it), and is left out of the sanitizer builds, which
-# check every access themselves, more closely: a checked form is a call into
-# the C library that goes around their interceptors. The compiler may define
-# _FORTIFY_SOURCE itself (Ubuntu's does), so it is undefined first.
+# _USE_FORTIFY_LEVEL (macOS 11 to 13 give it to C alone, not to C++). It
+# needs optimisation (glibc warns without it), and is left out of the
+# sanitizer builds, which check every access themselves, more closely: a
+# checked form is a call into the C library that goes around their
+# interceptors. The compiler may define _FORTIFY_SOURCE itself (Ubuntu's
+# does), so it is undefined first.
 check_cxx_source_compiles("
 #include <string.h>
 #if !defined(__USE_FORTIFY_LEVEL) && !defined(_USE_FORTIFY_LEVEL)
