@@ -28,9 +28,15 @@ set(hardening_control_flow "")
 set(hardening_fortify "")
 set(hardening_link "")
 
-check_linker_flag(CXX LINKER:-z,relro,-z,now UTCSTAMP_LINKER_RELRO_NOW)
-if(UTCSTAMP_LINKER_RELRO_NOW)
-  set(hardening_link LINKER:-z,relro,-z,now)
+# A read-only segment after relocation and binding at load time are ELF's
+# (a Mach-O program's imports are bound as dyld loads it, into a segment
+# made read-only then): asked only of a linker that makes ELF files, as
+# zig's for macOS takes -z and ignores it.
+if(CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
+  check_linker_flag(CXX LINKER:-z,relro,-z,now UTCSTAMP_LINKER_RELRO_NOW)
+  if(UTCSTAMP_LINKER_RELRO_NOW)
+    set(hardening_link LINKER:-z,relro,-z,now)
+  endif()
 endif()
 
 check_cxx_compiler_flag(-fstack-protector-strong UTCSTAMP_HAS_STACK_PROTECTOR)
@@ -49,14 +55,16 @@ if(UTCSTAMP_HAS_CF_PROTECTION)
 endif()
 
 # Fortification is the C library's: glibc's headers have it (and say at which
-# level in __USE_FORTIFY_LEVEL), musl's have none. It needs optimisation
-# (glibc warns without it), and is left out of the sanitizer builds, which
-# check every access themselves, more closely: a checked form is a call into
-# the C library that goes around their interceptors. The compiler may define
-# _FORTIFY_SOURCE itself (Ubuntu's does), so it is undefined first.
+# level in __USE_FORTIFY_LEVEL), musl's have none, and Apple's say so in
+# _USE_FORTIFY_LEVEL (macOS 11 to 13 give it to C alone, not to C++). It
+# needs optimisation (glibc warns without it), and is left out of the
+# sanitizer builds, which check every access themselves, more closely: a
+# checked form is a call into the C library that goes around their
+# interceptors. The compiler may define _FORTIFY_SOURCE itself (Ubuntu's
+# does), so it is undefined first.
 check_cxx_source_compiles("
 #include <string.h>
-#ifndef __USE_FORTIFY_LEVEL
+#if !defined(__USE_FORTIFY_LEVEL) && !defined(_USE_FORTIFY_LEVEL)
 #error no fortified forms
 #endif
 int main() {}" UTCSTAMP_HAS_FORTIFIED_LIBC)
