@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the build into a fresh prefix and checks that every program, the
+# Installs the build into a fresh prefix and checks that every program (as
+# the build's programs.txt lists them), the
 # bash builtins, the zsh module, the gzip-compressed manual pages, the licence and the
 # changelog are there, that the programs run from it needing no library but
 # the C library, and that man finds the pages. Programs built for another
@@ -10,8 +11,7 @@ build=$1
 version=$2
 emulator=(${3:+"$3"})
 source=$(cd "$(dirname "$0")/.." && pwd)
-programs=(ordstamp calstamp isostamp fullstamp hourstamp hourtag dottag minutetag
-          secondtag ordhourstamp ordtag epochfloor epochof rangeoffset nameprobe)
+mapfile -t programs <"$build/programs.txt"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
