@@ -1,11 +1,13 @@
-# The fifteen programs and the arguments each is measured with; sourced by
-# the benchmark scripts.
-bench_programs=(
-    "ordstamp -1" "calstamp -1" "isostamp -1" "fullstamp -1"
-    "hourstamp -1" "hourtag -1" "dottag -1" "minutetag -3" "secondtag -3"
-    "ordhourstamp 2" "ordtag 2" "epochfloor 300"
-    "epochof 2040-01-01 00:00:00" "rangeoffset 20261209 20261219"
-    "nameprobe zzz-not-there"
+# What the benchmark scripts share; sourced by them.
+
+# The arguments that a program is measured with; a program not named here
+# runs with none.
+declare -A bench_arguments=(
+    [ordstamp]=-1 [calstamp]=-1 [isostamp]=-1 [fullstamp]=-1
+    [hourstamp]=-1 [hourtag]=-1 [dottag]=-1 [minutetag]=-3 [secondtag]=-3
+    [ordhourstamp]=2 [ordtag]=2 [epochfloor]=300
+    [epochof]="2040-01-01 00:00:00" [rangeoffset]="20261209 20261219"
+    [nameprobe]=zzz-not-there
 )
 
 # The program $1 copied to $2/bin/utcstamp, alone: its dynamic build stays
@@ -13,6 +15,17 @@ bench_programs=(
 copy_program() {
     mkdir -p "$2/bin"
     cp "$1" "$2/bin/utcstamp"
+}
+
+# Sets bench_programs to every program of the build in $1, as its
+# programs.txt lists them, each with its arguments: "calstamp -1".
+read_bench_programs() {
+    local name
+    bench_programs=()
+    while read -r name; do
+        bench_programs+=("$name${bench_arguments[$name]:+ ${bench_arguments[$name]}}")
+    done <"$1/programs.txt"
+    [ ${#bench_programs[@]} -gt 0 ] || { echo "$1/programs.txt lists no program" >&2; return 1; }
 }
 
 # A link named after each program in the directory $2, to the program $1:

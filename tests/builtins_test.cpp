@@ -245,15 +245,17 @@ TEST(Builtins, LeaveTheShellAsTheyFoundIt)
     REQUIRE_BUILTINS();
     // Far from UTC: 14 hours ahead, so a builtin that put its zone to UTC
     // would change what the shell's own printf shows for epoch 0.
-    const outcome result = run_shell(R"sh(
+    std::string time_programs;
+    for (const std::string& name : time_program_names())
+        time_programs += " " + name;
+    const outcome result = run_shell("time_programs='" + time_programs + "'\n" + R"sh(
 state() {
     printf '%s|%(%H)T|%s|%s|' "$TZ" 0 "$PWD" "$(env | sort | md5sum)"
     grep -E '^Sig(Ign|Cgt|Blk)' /proc/$$/status | tr '\n' '|'
     ls /proc/$$/fd | tr '\n' ' '
 }
 before=$(state)
-for b in ordstamp calstamp isostamp fullstamp hourstamp hourtag dottag minutetag \
-         secondtag ordhourstamp ordtag epochfloor epochof rangeoffset; do
+for b in $time_programs; do
     "$b" -v x 1 2 >/dev/null 2>&1; "$b" >/dev/null; "$b" 99999999999999 >/dev/null 2>&1
 done
 nameprobe . ; nameprobe zzz; nameprobe "$(printf 'x%.0s' {1..300})"

@@ -56,6 +56,8 @@ TEST_P(ClockReading, EveryProgramIsRight)
 {
     REQUIRE_PINNED_CLOCK();
     const instant& i = GetParam();
+    ASSERT_EQ(i.expected.size(), time_command_lines.size())
+        << "a command line has no stamp here, or a stamp no line";
     std::vector<stamp_case> cases;
     for (std::size_t p = 0; p < time_command_lines.size(); ++p)
         cases.push_back({time_command_lines[p][0].c_str(),

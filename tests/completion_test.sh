@@ -4,18 +4,20 @@
 # function that complete names for utcstamp; zsh, in a terminal of its own
 # (zpty), finds _utcstamp on its function path through compinit, and each
 # Tab's matches are what the function hands to compadd.
-#   tests/completion_test.sh BASH_FILE ZSH_DIRECTORY
+# The programs are those of the build's list, PROGRAMS (its programs.txt).
+#   tests/completion_test.sh BASH_FILE ZSH_DIRECTORY PROGRAMS
 set -euo pipefail
 command -v zsh >/dev/null || { echo "SKIP: zsh is not installed"; exit 77; }
 bash_file=$1
 zsh_directory=$2
-programs="calstamp dottag epochfloor epochof fullstamp hourstamp hourtag isostamp minutetag nameprobe ordhourstamp ordstamp ordtag rangeoffset secondtag"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 sorted() { tr ' ' '\n' | awk NF | LC_ALL=C sort | paste -sd ' ' -; }
+programs=$(sorted <"$3")
+[ -n "$programs" ] || fail "$3 lists no program"
 # The line typed before the Tab, and the matches offered, sorted.
 cases=(
     "utcstamp |--help --version $programs"
-    "utcstamp ord|ordhourstamp ordstamp ordtag"
+    "utcstamp ord|$(grep '^ord' "$3" | sorted)"
     "utcstamp --|--help --version"
     "utcstamp x|"
     "utcstamp calstamp |"

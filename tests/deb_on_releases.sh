@@ -66,6 +66,7 @@ deb=$(ls "$work"/packages/utcstamp_*.deb)
 dpkg-deb -x "$deb" "$work/deb"
 bash_library=$work/deb/usr/lib/bash/utcstamp
 [ -e "$bash_library" ] || skip "the .deb carries no shell builtins"
+mapfile -t programs <"$build/programs.txt"
 
 system() { # system RELEASE: the directory of a system of RELEASE, made if need be
     local release=$1 minimal=$cache/$1-minbase
@@ -95,16 +96,20 @@ system() { # system RELEASE: the directory of a system of RELEASE, made if need 
 # The checks run inside each system, with its own shells.
 cat >"$work/check-shells" <<'EOF'
 #!/bin/bash
-# Each command with its arguments: the builtin's -v against the program.
+# Each program named in the arguments (the build's list) with its arguments
+# (-1 where none are given): the builtin's -v against the program.
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
-commands=(
-    "ordstamp -1" "calstamp -1" "isostamp 7" "fullstamp -1" "hourstamp -1" "hourtag 5"
-    "dottag -2" "minutetag -3" "secondtag 1" "ordhourstamp 2" "ordtag -1" "epochfloor 300"
-    "epochof 2040-01-01 00:00:00" "rangeoffset 20261209 20261219"
-)
+declare -A arguments=([isostamp]=7 [hourtag]=5 [dottag]=-2 [minutetag]=-3 [secondtag]=1
+    [ordhourstamp]=2 [epochfloor]=300 [epochof]="2040-01-01 00:00:00" [rangeoffset]="20261209 20261219")
+commands=()
 names=()
-for command in "${commands[@]}"; do names+=("${command%% *}"); done
+for name in "$@"; do
+    [ "$name" = nameprobe ] && continue
+    commands+=("$name ${arguments[$name]:--1}")
+    names+=("$name")
+done
+[ ${#names[@]} -gt 0 ] || { echo "FAIL: usage: check-shells PROGRAM..."; exit 1; }
 if enable -f utcstamp calstamp 2>/dev/null; then
     library=utcstamp
 elif [ "${BASH_VERSINFO[0]}${BASH_VERSINFO[1]}" -lt 52 ]; then
@@ -233,7 +238,7 @@ for release in "${releases[@]}"; do
     [ -z "$lacking" ] || fail "$release's bash does not export what the builtins need: ${lacking//$'\n'/ }"
 
     if release_dpkg --install /tmp/utcstamp.deb >"$root/dpkg.log" 2>&1; then
-        in_system /tmp/check-shells || fail "$release: the shells' builtins do not behave as the programs"
+        in_system /tmp/check-shells "${programs[@]}" || fail "$release: the shells' builtins do not behave as the programs"
         release_dpkg --purge utcstamp >"$root/dpkg.log" 2>&1 || { cat "$root/dpkg.log"; fail "$release: dpkg --purge failed"; }
         # What the package changed is in the overlay's upper directory: once
         # it is purged, nothing but dpkg's records and logs, man-db's index

@@ -20,11 +20,6 @@ const char* const stamp_programs[] = {
     "dottag",   "minutetag", "secondtag", "ordhourstamp", "ordtag",
 };
 
-const char* const time_programs[] = {
-    "ordstamp",  "calstamp",  "isostamp",     "fullstamp", "hourstamp",  "hourtag", "dottag",
-    "minutetag", "secondtag", "ordhourstamp", "ordtag",    "epochfloor", "epochof", "rangeoffset",
-};
-
 // Arguments with which the program gives a result.
 std::vector<std::string> usual_arguments(const std::string& program)
 {
@@ -44,15 +39,16 @@ std::string plain_stamp(const std::string& program)
 // A program's runs of one kind are a test of their own: the same runs for
 // every program take minutes under the sanitizers on a busy machine.
 class StampProgram : public testing::TestWithParam<const char*> {};
-class TimeProgram : public testing::TestWithParam<const char*> {};
+class TimeProgram : public testing::TestWithParam<std::string> {};
 
-std::string program_name(const testing::TestParamInfo<const char*>& info)
+template <typename Name>
+std::string program_name(const testing::TestParamInfo<Name>& info)
 {
     return info.param;
 }
 
-INSTANTIATE_TEST_SUITE_P(Hostile, StampProgram, testing::ValuesIn(stamp_programs), program_name);
-INSTANTIATE_TEST_SUITE_P(Hostile, TimeProgram, testing::ValuesIn(time_programs), program_name);
+INSTANTIATE_TEST_SUITE_P(Hostile, StampProgram, testing::ValuesIn(stamp_programs), program_name<const char*>);
+INSTANTIATE_TEST_SUITE_P(Hostile, TimeProgram, testing::ValuesIn(time_program_names()), program_name<std::string>);
 
 } // namespace
 

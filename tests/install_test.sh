@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Installs the build into a fresh prefix and checks that every program, the
-# bash builtins, the zsh module, the gzip-compressed manual pages, the licence and the
-# changelog are there, that the programs run from it needing no library but
-# the C library, and that man finds the pages. Programs built for another
-# architecture run under EMULATOR.
+# Installs the build into a fresh prefix and checks that every program (as
+# the build's programs.txt lists them), the bash builtins, the zsh module, the
+# gzip-compressed manual pages, the licence and the changelog are there, that
+# the programs run from it needing no library but the C library, and that man
+# finds the pages; then that the build's uninstall target takes away every
+# file that the install put there. Programs built for another architecture
+# run under EMULATOR.
 #   tests/install_test.sh BUILD VERSION [EMULATOR]
 set -euo pipefail
 build=$1
 version=$2
 emulator=(${3:+"$3"})
 source=$(cd "$(dirname "$0")/.." && pwd)
-programs=(ordstamp calstamp isostamp fullstamp hourstamp hourtag dottag minutetag
-          secondtag ordhourstamp ordtag epochfloor epochof rangeoffset nameprobe)
+mapfile -t programs <"$build/programs.txt"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -103,4 +104,16 @@ done
 MANPATH=$prefix/share/man MANWIDTH=80 man 1 calstamp >"$work/calstamp.txt" 2>&1 || true
 { grep -q "^NAME$" "$work/calstamp.txt" && grep -q "print the UTC date a number of days from today$" "$work/calstamp.txt"; } \
     || fail "man does not render calstamp(1): $(head -c 300 "$work/calstamp.txt")"
-echo "the install tree holds every program, page, the builtins, licence and changelog"
+
+# The uninstall target takes away every file and link that the install put in
+# place, saying each, and leaves only directories.
+cmake --build "$build" --target uninstall >"$work/uninstall.log" || fail "the uninstall target failed"
+manifest=$build/install_manifest.txt
+grep -qxF "$prefix/bin/utcstamp" "$manifest" || fail "$manifest does not list $prefix/bin/utcstamp"
+while read -r file; do
+    { [ ! -e "$file" ] && [ ! -L "$file" ]; } || fail "uninstall left $file"
+    grep -qxF -- "-- Removing: $file" "$work/uninstall.log" || fail "uninstall does not say that it removes $file"
+done <"$manifest"
+left=$(find "$prefix" ! -type d)
+[ -z "$left" ] || fail "uninstall left files that the manifest does not list: ${left//$'\n'/ }"
+echo "the install tree holds every program, page, the builtins, licence and changelog, and uninstall takes them away"

@@ -16,8 +16,6 @@ cd "$(dirname "$0")/.."
 # The oldest macOS that the programs claim to run on.
 oldest=11
 architectures=(arm64 x86_64)
-names=(utcstamp ordstamp calstamp isostamp fullstamp hourstamp hourtag dottag minutetag secondtag
-       ordhourstamp ordtag epochfloor epochof rangeoffset nameprobe)
 # zig for this machine, by npm's names for it, and the integrity that the
 # registry published for it.
 declare -A integrities=(
@@ -75,7 +73,10 @@ exported() {
 }
 
 check() { # check ARCH BUILD: the build's programs and its install
-    local arch=$1 build=$2 program=$2/bin/utcstamp kind libraries minos missing name root
+    local arch=$1 build=$2 program=$2/bin/utcstamp kind libraries minos missing name names root
+    # The programs, as the build lists them.
+    mapfile -t names <"$build/programs.txt"
+    [ ${#names[@]} -gt 0 ] || fail "$arch: the build lists no program"
     kind=$(file -b "$program")
     [[ $kind == "Mach-O 64-bit $arch executable"* ]] || fail "$arch: utcstamp is $kind"
     if grep -qE '(^| )-static( |$)' "$build/src/CMakeFiles/utcstamp.dir/link.txt"; then
@@ -92,7 +93,7 @@ check() { # check ARCH BUILD: the build's programs and its install
     [ -z "$missing" ] || fail "$arch: utcstamp imports what macOS $oldest's libSystem does not export: $(paste -sd ' ' <<<"$missing")"
     llvm-nm --undefined-only --just-symbol-name "$program" | grep -qx ___stack_chk_fail \
         || fail "$arch: utcstamp has no stack protector"
-    for name in "${names[@]:1}"; do
+    for name in "${names[@]}"; do
         [ "$(readlink "$build/bin/$name")" = utcstamp ] || fail "$arch: bin/$name is no link to utcstamp"
     done
 
@@ -101,7 +102,7 @@ check() { # check ARCH BUILD: the build's programs and its install
     root=$build/install-root
     rm -rf "$root"
     DESTDIR=$root cmake --install "$build" >/dev/null
-    for name in "${names[@]:1}"; do
+    for name in "${names[@]}"; do
         [ "$(readlink "$root/usr/local/bin/$name")" = utcstamp ] || fail "$arch: the install has no link $name"
         [ -f "$root/usr/local/share/man/man1/$name.1.gz" ] || fail "$arch: the install has no page $name.1.gz"
     done

@@ -7,11 +7,6 @@ using namespace testing_support;
 
 namespace {
 
-const char* const time_programs[] = {
-    "ordstamp",  "calstamp",  "isostamp",     "fullstamp", "hourstamp",  "hourtag", "dottag",
-    "minutetag", "secondtag", "ordhourstamp", "ordtag",    "epochfloor", "epochof", "rangeoffset",
-};
-
 // help with the lines of its purpose joined again, after checking that
 // every line fits 80 columns.
 std::string unwrapped(const std::string& help)
@@ -33,7 +28,7 @@ std::string unwrapped(const std::string& help)
 
 TEST(Options, EveryTimeProgramAnswersHelpAndVersion)
 {
-    for (const std::string program : time_programs) {
+    for (const std::string& program : time_program_names()) {
         SCOPED_TRACE(program);
         const outcome version = run({program, {"--version", "ignored"}});
         EXPECT_EQ(version.out, program + " (utcstamp) " UTCSTAMP_VERSION "\n");
@@ -72,13 +67,16 @@ TEST(Options, HelpIsTheUsageLineThePurposeAndThePage)
         {"rangeoffset",
          "begYYYYMMDD endYYYYMMDD\nPrint the days from today's UTC date to each of two dates, begin first, with no line end."},
     };
+    std::vector<std::string> tabled;
     for (const auto& [program, text] : texts) {
         SCOPED_TRACE(program);
+        tabled.push_back(program);
         const outcome help = run({program, {"--help"}});
         EXPECT_EQ(unwrapped(help.out), "Usage: " + program + " " + text + "\nSee " + program + "(1).\n");
         EXPECT_EQ(help.err, "");
         EXPECT_EQ(help.status, 0);
     }
+    EXPECT_EQ(tabled, time_program_names()) << "a time program's help is not in the table";
 }
 
 TEST(Options, OnlyTheFirstArgumentIsAnOption)

@@ -57,9 +57,12 @@ fi
 size=$(sed -n 's/^ Installed-Size: //p' "$work/info")
 files_kib=$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ { kib += int(($3 + 1023) / 1024) } END { print kib }')
 [ "$size" = "$files_kib" ] || fail "the .deb says it installs $size KiB, but its files take $files_kib KiB"
-# One program, and a relative link to it for each program's name.
+# One program, and a relative link to it for each program's name (as the
+# build's programs.txt lists them), and no other link.
 links=$(dpkg-deb -c "$deb" | awk '$6 ~ /^\.\/usr\/bin\// && $7 == "->" { print $6 " " $8 }')
-[ "$(wc -l <<<"$links")" -eq 15 ] || fail "the .deb holds $(wc -l <<<"$links") links in /usr/bin, not 15"
+linked=$(sed 's|^\./usr/bin/||; s| .*||' <<<"$links" | LC_ALL=C sort)
+[ "$linked" = "$(LC_ALL=C sort "$build/programs.txt")" ] \
+    || fail "the .deb's links in /usr/bin are ${linked//$'\n'/ }, not the programs of $build/programs.txt"
 if grep -v ' utcstamp$' <<<"$links" >&2; then
     fail "a link in the .deb's /usr/bin leads elsewhere than to utcstamp"
 fi

@@ -139,6 +139,30 @@ const std::string load_zsh_module = "module_path=('" ZSH_MODULE_DIRECTORY "' $mo
 
 } // namespace
 
+const std::vector<std::string>& program_names()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> listed;
+        const std::string list = UTCSTAMP_BUILTIN_NAMES;
+        for (std::size_t at = 0, end; at < list.size(); at = end + 1) {
+            end = std::min(list.find(' ', at), list.size());
+            listed.push_back(list.substr(at, end - at));
+        }
+        return listed;
+    }();
+    return names;
+}
+
+const std::vector<std::string>& time_program_names()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> listed = program_names();
+        std::erase(listed, "nameprobe");
+        return listed;
+    }();
+    return names;
+}
+
 const std::vector<std::vector<std::string>> time_command_lines = {
     {"ordstamp", "-1"},  {"calstamp", "-1"},
     {"isostamp", "1"},   {"fullstamp", "-1"},

@@ -49,6 +49,11 @@ outcome run(const invocation& what);
 // the tests' clock pins a run by being preloaded.
 std::optional<std::string> preloading_unavailable();
 
+// The programs as the build declares them (commands.h, and nameprobe last),
+// in the order of utcstamp --help; the time programs are all but nameprobe.
+const std::vector<std::string>& program_names();
+const std::vector<std::string>& time_program_names();
+
 // Each time program with arguments that give it a result at any instant from
 // 1970 to past 2106.
 extern const std::vector<std::vector<std::string>> time_command_lines;

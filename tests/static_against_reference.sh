@@ -25,11 +25,10 @@ if readelf -lW "$program" | grep -q INTERP; then
 fi
 root=$work/root
 mkdir "$root"
-names=(utcstamp ordstamp calstamp isostamp fullstamp hourstamp hourtag dottag minutetag secondtag
-       ordhourstamp ordtag epochfloor epochof rangeoffset nameprobe)
+mapfile -t names <"$static/programs.txt"
 if [ ${#emulator[@]} -eq 0 ] && [ "$(id -u)" -eq 0 ]; then
     cp "$program" "$root/utcstamp"
-    for name in "${names[@]:1}"; do ln -s utcstamp "$root/$name"; done
+    for name in "${names[@]}"; do ln -s utcstamp "$root/$name"; done
     run_static() { chroot "$root" "/$1" "${@:2}"; }
     how="chrooted into a directory that holds only it and its links"
 else

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 using namespace testing_support;
@@ -13,9 +15,20 @@ namespace {
 
 const std::string utcstamp = program_path("utcstamp");
 
+// Every program, in the order of utcstamp --help: the one place where the
+// tests name them all. The other tests, and the scripts that check every
+// program, take the build's list, which this checks.
 const std::string every_name = "ordstamp, calstamp, isostamp, fullstamp, hourstamp, hourtag, dottag, "
                                "minutetag, secondtag, ordhourstamp, ordtag, epochfloor, epochof, "
                                "rangeoffset, nameprobe";
+
+std::string joined(const std::vector<std::string>& names, const std::string& between)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : between) + name;
+    return text;
+}
 
 #define SKIP_THROUGH_BUILTINS()                                                                                   \
     do {                                                                                                          \
@@ -24,6 +37,21 @@ const std::string every_name = "ordstamp, calstamp, isostamp, fullstamp, hoursta
     } while (0)
 
 } // namespace
+
+TEST(Utcstamp, TheBuildListsEveryProgram)
+{
+    SKIP_THROUGH_BUILTINS();
+    EXPECT_EQ(joined(program_names(), ", "), every_name);
+    std::ifstream file(UTCSTAMP_PROGRAMS_FILE);
+    const std::string listed{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(listed, joined(program_names(), "\n") + "\n") << UTCSTAMP_PROGRAMS_FILE;
+    // The table of every time program's arguments, which the tests of the
+    // clock run, leaves none out.
+    std::vector<std::string> tabled;
+    for (const auto& line : time_command_lines)
+        tabled.push_back(line[0]);
+    EXPECT_EQ(tabled, time_program_names());
+}
 
 TEST(Utcstamp, RunsTheProgramNamedByItsFirstArgument)
 {

@@ -128,7 +128,10 @@ TEST(ZshModule, LeavesTheShellAsItFoundIt)
     REQUIRE_ZSH_MODULE();
     // Far from UTC, so a builtin that put its zone to UTC would change what
     // the shell's own strftime shows for epoch 0.
-    const outcome result = run_zsh(R"sh(
+    std::string time_programs;
+    for (const std::string& name : time_program_names())
+        time_programs += " " + name;
+    const outcome result = run_zsh("time_programs=(" + time_programs + ")\n" + R"sh(
 zmodload zsh/datetime
 before= after=
 state() {
@@ -139,8 +142,7 @@ state() {
 before=$(state)
 () {
     local b x
-    for b in ordstamp calstamp isostamp fullstamp hourstamp hourtag dottag minutetag \
-             secondtag ordhourstamp ordtag epochfloor epochof rangeoffset; do
+    for b in $time_programs; do
         $b -v x 1 2 >/dev/null 2>&1; $b >/dev/null; $b 99999999999999 >/dev/null 2>&1
     done
 }

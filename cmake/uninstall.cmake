@@ -1,0 +1,26 @@
+# Removes what the last cmake --install of a build put in place, as its
+# install_manifest.txt lists it: each file and link, under DESTDIR when it is
+# set, as the install put them. Directories stay, since others may use them.
+#   cmake -DMANIFEST=BUILD/install_manifest.txt -P cmake/uninstall.cmake
+# (the build's target: cmake --build BUILD --target uninstall)
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "${MANIFEST} does not exist: nothing was installed from this build (cmake --install makes it)")
+endif()
+file(STRINGS "${MANIFEST}" installed)
+set(failed "")
+foreach(file IN LISTS installed)
+  set(file "$ENV{DESTDIR}${file}")
+  if(IS_SYMLINK "${file}" OR EXISTS "${file}")
+    message(STATUS "Removing: ${file}")
+    file(REMOVE "${file}")
+    if(IS_SYMLINK "${file}" OR EXISTS "${file}")
+      list(APPEND failed "${file}")
+    endif()
+  else()
+    message(STATUS "Already gone: ${file}")
+  endif()
+endforeach()
+if(failed)
+  list(JOIN failed ", " failed)
+  message(FATAL_ERROR "could not remove ${failed}")
+endif()
