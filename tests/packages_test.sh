@@ -282,7 +282,7 @@ if [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ]; th
         deb_install "$work/previous.deb" "the .deb at a lower version does not install"
         links_lead_to_module "installed at a lower version"
     fi
-    deb_install "$deb" "the .deb does not install"
+    deb_install "$deb" "the .deb does not install${zsh_root:+ over its lower version}"
     [ "$("$root/usr/bin/calstamp" --version)" = "calstamp (utcstamp) $version" ] \
         || fail "the installed .deb does not run"
     links_lead_to_module "upgraded"
