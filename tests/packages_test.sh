@@ -246,7 +246,8 @@ if [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ]; th
     # trigger only for a package whose dependencies are there.
     provides=()
     for name in $(dpkg-deb -f "$deb" Depends | tr ',|' '\n' | sed 's/^ *//; s/[ :(].*//'); do
-        provides+=("$name (= $(dpkg-query -W -f '${Version}' "$name"))")
+        version_here=$(dpkg-query -W -f '${Version}\n' "$name" 2>/dev/null | head -n 1) || true
+        [ -z "$version_here" ] || provides+=("$name (= $version_here)")
     done
     if [ ${#provides[@]} -gt 0 ]; then
         stand_in utcstamp-test-system "Provides: $(IFS=,; echo "${provides[*]}")" \
