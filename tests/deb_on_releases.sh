@@ -15,6 +15,13 @@
 #   here);
 # - the dynamic build that the programs run under a preload starts on that
 #   release's glibc;
+# - the package installs at a lower version (the same package with a lower
+#   version number), upgrades to this one and downgrades back, and each time
+#   every zsh module directory's link leads to the installed module, from
+#   which zsh loads it, and bash loads the builtins;
+# - a package that adds the module directory of a later zsh (as an upgrade
+#   of zsh within the release would) gets the module linked there by the
+#   package's trigger, and takes the directory with it when it goes;
 # - the package is purged, and leaves nothing behind;
 # - installed again, it is still found by zmodload after the system's zsh is
 #   replaced by the newest release's (another version, another module
@@ -64,6 +71,12 @@ deb=$(ls "$work"/packages/utcstamp_*.deb)
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] \
     || skip "the .deb is for $(dpkg-deb -f "$deb" Architecture), not this machine"
 dpkg-deb -x "$deb" "$work/deb"
+# The previous version: this package with a lower version number (~ sorts
+# before even the version's end).
+version=$(dpkg-deb -f "$deb" Version)
+dpkg-deb -R "$deb" "$work/previous"
+sed -i 's/^Version: .*/&~previous/' "$work/previous/DEBIAN/control"
+dpkg-deb --root-owner-group -Zgzip -b "$work/previous" "$work/utcstamp-previous.deb" >/dev/null
 bash_library=$work/deb/usr/lib/bash/utcstamp
 [ -e "$bash_library" ] || skip "the .deb carries no shell builtins"
 mapfile -t programs <"$build/programs.txt"
@@ -182,7 +195,28 @@ cat >"$work/check-zsh" <<'EOF'
 # The module found by this zsh, whatever its version.
 zsh -fc 'zmodload utcstamp && calstamp -v result 0 && print -r -- "$ZSH_VERSION $module_path[1] $result"'
 EOF
-chmod +x "$work/check-shells" "$work/check-zsh"
+cat >"$work/check-links" <<'EOF'
+#!/bin/sh
+# check-links VERSION: utcstamp is installed at VERSION, every zsh module
+# directory's link leads to its module, zsh loads the module from each, and
+# bash loads the builtins.
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+installed=$(dpkg-query -W -f '${Version}' utcstamp)
+[ "$installed" = "$1" ] || fail "utcstamp $installed is installed, not $1"
+module=$(dpkg -L utcstamp | grep '/utcstamp/utcstamp\.so$')
+expected=$(/usr/bin/epochof 2040-01-01 00:00:00)
+for directory in "$(zsh -fc 'print -r -- $module_path[1]:h')"/*/; do
+    [ "$(readlink -f "${directory}utcstamp.so")" = "$module" ] \
+        || fail "${directory}utcstamp.so does not lead to $module"
+    [ "$(zsh -fc 'module_path=($1) && zmodload utcstamp && epochof -v y 2040-01-01 00:00:00 && print -r -- $y' \
+        zsh "$directory")" = "$expected" ] || fail "zsh does not load the module from $directory"
+done
+[ "$(bash -c 'enable -f "$1" epochof && epochof -v y 2040-01-01 00:00:00 && echo "$y"' \
+    bash "$(dpkg -L utcstamp | grep '/bash/utcstamp$')")" = "$expected" ] || fail "bash does not load the builtins"
+exit "$failed"
+EOF
+chmod +x "$work/check-shells" "$work/check-zsh" "$work/check-links"
 
 # enter RELEASE NAME: RELEASE's system, as $system, under an overlay of its
 # own in $work/NAME, which $root names, with the package and the checks in
@@ -197,7 +231,7 @@ enter() {
     mounted+=("$root/merged")
     system=$root/merged
     cp "$deb" "$system/tmp/utcstamp.deb"
-    cp "$work/check-shells" "$work/check-zsh" "$system/tmp/"
+    cp "$work/utcstamp-previous.deb" "$work/check-shells" "$work/check-zsh" "$work/check-links" "$system/tmp/"
 }
 leave() {
     umount "$system"
@@ -216,6 +250,19 @@ in_system() { # in_system COMMAND...: runs it in $system, as root logs in there
 # which is the overlay, not this machine's.
 release_dpkg() {
     in_system dpkg --root=/ "$@"
+}
+# installs WHAT VERSION DPKG-ARGUMENTS...: the release's dpkg with those
+# arguments, after which utcstamp is at VERSION and its links hold
+# (check-links); fails with WHAT.
+installs() {
+    local what=$1 expected=$2
+    shift 2
+    if ! release_dpkg "$@" >"$root/dpkg.log" 2>&1; then
+        cat "$root/dpkg.log"
+        fail "$release: $what: dpkg $* fails"
+        return 1
+    fi
+    in_system /tmp/check-links "$expected" || { fail "$release: $what, the module's links do not hold"; return 1; }
 }
 # The newest release's zsh, for the older ones to be upgraded to.
 newest=${releases[${#releases[@]} - 1]}
@@ -237,8 +284,28 @@ for release in "${releases[@]}"; do
     lacking=$(comm -23 "$root/needed" "$root/exported")
     [ -z "$lacking" ] || fail "$release's bash does not export what the builtins need: ${lacking//$'\n'/ }"
 
-    if release_dpkg --install /tmp/utcstamp.deb >"$root/dpkg.log" 2>&1; then
+    # Installed at a lower version, then upgraded to this one.
+    if installs "installed at a lower version" "$version~previous" --install /tmp/utcstamp-previous.deb \
+            && installs "upgraded" "$version" --install /tmp/utcstamp.deb; then
         in_system /tmp/check-shells "${programs[@]}" || fail "$release: the shells' builtins do not behave as the programs"
+        # A package that adds the module directory of a zsh of a later
+        # version, as an upgrade of zsh within the release does, named after
+        # this zsh's with its last number one higher.
+        modules=$(in_system zsh -fc 'print -r -- $module_path[1]')
+        later=${modules%/*}/$(awk -F. -v OFS=. '{ $NF += 1; print }' <<<"${modules##*/}")
+        mkdir -p "$root/later-zsh/DEBIAN" "$root/later-zsh$later/zsh"
+        : >"$root/later-zsh$later/zsh/example.so"
+        printf '%s\n' "Package: utcstamp-test-later-zsh" "Version: 1" "Architecture: all" \
+            "Maintainer: utcstamp developers <utcstamp@example.org>" \
+            "Description: the modules of a later zsh" >"$root/later-zsh/DEBIAN/control"
+        dpkg-deb --root-owner-group -Zgzip -b "$root/later-zsh" "$system/tmp/later-zsh.deb" >/dev/null
+        if installs "a later zsh's module directory added" "$version" --install /tmp/later-zsh.deb; then
+            [ -L "$system$later/utcstamp.so" ] || fail "$release: the module is not linked into $later"
+            release_dpkg --purge utcstamp-test-later-zsh >"$root/dpkg.log" 2>&1 \
+                || { cat "$root/dpkg.log"; fail "$release: the later zsh's modules do not purge"; }
+            [ ! -e "$system$later" ] || fail "$release: $later stays when the package that added it goes"
+        fi
+        installs "downgraded" "$version~previous" --install /tmp/utcstamp-previous.deb || true
         release_dpkg --purge utcstamp >"$root/dpkg.log" 2>&1 || { cat "$root/dpkg.log"; fail "$release: dpkg --purge failed"; }
         # What the package changed is in the overlay's upper directory: once
         # it is purged, nothing but dpkg's records and logs, man-db's index
@@ -259,9 +326,6 @@ for release in "${releases[@]}"; do
                 fail "$release: the newest zsh cannot be downloaded"
             fi
         fi
-    else
-        cat "$root/dpkg.log"
-        fail "$release: the .deb does not install"
     fi
     leave
 done

@@ -57,6 +57,31 @@ fi
 size=$(sed -n 's/^ Installed-Size: //p' "$work/info")
 files_kib=$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ { kib += int(($3 + 1023) / 1024) } END { print kib }')
 [ "$size" = "$files_kib" ] || fail "the .deb says it installs $size KiB, but its files take $files_kib KiB"
+# The shells that the packages break (the .rpm: conflicts with), as
+# packaging/oldest-shells names them now, for each shell whose builtins they
+# carry: the list is among the files whose change configures the build again.
+oldest_shells=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")/packaging/oldest-shells
+breaks=() conflicts=()
+while read -r shell oldest; do
+    case $shell in
+    bash) [ -e "$build/lib/utcstamp" ] || continue ;;
+    zsh) [ -e "$build/lib/zsh/utcstamp.so" ] || continue ;;
+    *) continue ;;
+    esac
+    breaks+=("$shell (<< $oldest)") conflicts+=("$shell < $oldest")
+done <"$oldest_shells"
+joined=$(printf '%s, ' "${breaks[@]}")
+[ "$(dpkg-deb -f "$deb" Breaks)" = "${joined%, }" ] \
+    || fail "the .deb breaks $(dpkg-deb -f "$deb" Breaks), not what packaging/oldest-shells names"
+[ "$(rpm -qp --conflicts "$rpm")" = "$(printf '%s\n' "${conflicts[@]}")" ] \
+    || fail "the .rpm conflicts with $(rpm -qp --conflicts "$rpm" | paste -sd,), not what packaging/oldest-shells names"
+if [ -e "$build/CMakeFiles/Makefile.cmake" ]; then
+    configure_depends=$build/CMakeFiles/Makefile.cmake
+else
+    configure_depends=$build/build.ninja
+fi
+grep -qF "$oldest_shells" "$configure_depends" \
+    || fail "a change to packaging/oldest-shells does not configure the build again ($configure_depends)"
 # One program, and a relative link to it for each program's name (as the
 # build's programs.txt lists them), and no other link.
 links=$(dpkg-deb -c "$deb" | awk '$6 ~ /^\.\/usr\/bin\// && $7 == "->" { print $6 " " $8 }')
@@ -197,21 +222,85 @@ fi
 # scripts, which run outside the root, as dpkg runs them when told to, since
 # the root has no shell; zsh's own modules stand in for its package's), the
 # pages on man's path.
+# Where the package links the module, it is first installed at a lower
+# version, then upgraded to this one, downgraded and purged; the links lead
+# to the installed module each time, and follow a zsh of a later version
+# that a package adds (the trigger) and goes with it. A utcstamp.so that
+# someone installed by hand in a zsh's directory stays, and so does a link
+# that leads elsewhere, which removing the package finds there.
 if [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ]; then
     root=$work/deb-root
     mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
     touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
-    zsh_modules=""
+    zsh_modules="" zsh_root=""
+    zsh=$(cache_value ZSH_PROGRAM)
     if [ -e "$build/lib/zsh/utcstamp.so" ]; then
         # shellcheck disable=SC2016 # zsh's own parameter
-        zsh_modules=$("$(cache_value ZSH_PROGRAM)" -fc 'print -r -- $module_path[1]')
+        zsh_modules=$("$zsh" -fc 'print -r -- $module_path[1]')
         mkdir -p "$root$zsh_modules"
         ln -s "$zsh_modules/zsh" "$root$zsh_modules/zsh"
+        if [ -e "$build/packaging/deb/postinst" ]; then
+            # The directory of every zsh's own, named after its version.
+            zsh_root=$root${zsh_modules%/*}
+            mkdir -p "$zsh_root/by-hand/zsh" "$zsh_root/elsewhere/zsh"
+            echo "a module that someone installed by hand" >"$zsh_root/by-hand/utcstamp.so"
+        fi
     fi
     dpkg=(dpkg --root="$root" --force-not-root --force-depends --force-script-chrootless --log=/dev/null)
-    "${dpkg[@]}" -i "$deb" >"$work/dpkg.log" 2>&1 || show_fail "$work/dpkg.log" "the .deb does not install"
+    deb_install() { # deb_install DEB WHAT: installs it, failing with WHAT
+        "${dpkg[@]}" -i "$1" >"$work/dpkg.log" 2>&1 || show_fail "$work/dpkg.log" "$2"
+    }
+    stand_in() { # stand_in NAME FIELD...: $work/NAME.deb, of the files in $work/NAME
+        mkdir -p "$work/$1/DEBIAN"
+        printf '%s\n' "Package: $1" "Version: 1" "Architecture: all" \
+            "Maintainer: utcstamp developers <utcstamp@example.org>" "${@:2}" >"$work/$1/DEBIAN/control"
+        dpkg-deb --root-owner-group -Zgzip -b "$work/$1" "$work/$1.deb" >/dev/null
+    }
+    # What the package depends on, at this machine's versions: dpkg runs a
+    # trigger only for a package whose dependencies are there.
+    provides=()
+    for name in $(dpkg-deb -f "$deb" Depends | tr ',|' '\n' | sed 's/^ *//; s/[ :(].*//'); do
+        version_here=$(dpkg-query -W -f '${Version}\n' "$name" 2>/dev/null | head -n 1) || true
+        [ -z "$version_here" ] || provides+=("$name (= $version_here)")
+    done
+    if [ ${#provides[@]} -gt 0 ]; then
+        stand_in utcstamp-test-system "Provides: $(IFS=,; echo "${provides[*]}")" \
+            "Description: what utcstamp depends on, as this machine has it"
+        deb_install "$work/utcstamp-test-system.deb" "the stand-in for what the .deb depends on does not install"
+    fi
+    zsh_loads() { # zsh_loads DIRECTORY: whether zsh loads the module from there
+        # shellcheck disable=SC2016 # a script for zsh
+        [ "$("$zsh" -fc 'module_path=("$1") && zmodload utcstamp && epochof -v y 2040-01-01 00:00:00 \
+            && print -r -- $y' zsh "$1")" = "$("$root/usr/bin/epochof" 2040-01-01 00:00:00)" ]
+    }
+    links_lead_to_module() { # links_lead_to_module WHEN: fails unless each zsh's link does
+        local directory module
+        [ -n "$zsh_root" ] || return 0
+        module=$(realpath "$root$deb_module")
+        for directory in "$zsh_root"/*/; do
+            [ "$directory" != "$zsh_root/by-hand/" ] || continue
+            [ "$(readlink -f "${directory}utcstamp.so")" = "$module" ] \
+                || fail "$1, ${directory#"$root"}utcstamp.so does not lead to $deb_module"
+        done
+        if [ -L "$zsh_root/by-hand/utcstamp.so" ] \
+            || [ "$(cat "$zsh_root/by-hand/utcstamp.so")" != "a module that someone installed by hand" ]; then
+            fail "$1, the utcstamp.so that someone installed in ${zsh_root#"$root"}/by-hand is replaced"
+        fi
+        zsh_loads "$root$zsh_modules" || fail "$1, zsh does not load the module from ${zsh_modules}"
+    }
+    if [ -n "$zsh_root" ]; then
+        # The previous version: this package with a lower version number
+        # (~ sorts before even the version's end).
+        dpkg-deb -R "$deb" "$work/previous"
+        sed -i 's/^Version: .*/&~previous/' "$work/previous/DEBIAN/control"
+        dpkg-deb --root-owner-group -Zgzip -b "$work/previous" "$work/previous.deb" >/dev/null
+        deb_install "$work/previous.deb" "the .deb at a lower version does not install"
+        links_lead_to_module "installed at a lower version"
+    fi
+    deb_install "$deb" "the .deb does not install${zsh_root:+ over its lower version}"
     [ "$("$root/usr/bin/calstamp" --version)" = "calstamp (utcstamp) $version" ] \
         || fail "the installed .deb does not run"
+    links_lead_to_module "upgraded"
     if [ -e "$build/lib/utcstamp" ]; then
         [ -n "${loadables:-}" ] || fail "bash's headers give no default loadables path"
         IFS=: read -ra directories <<<"$loadables"
@@ -220,14 +309,30 @@ if [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ]; th
             [ -e "$root$directory/utcstamp" ] && found=$root$directory/utcstamp
         done
         [ -n "$found" ] || fail "the .deb puts no bash builtins on bash's default loadables path, $loadables"
-        [ "$(bash -c 'enable -f "$1" calstamp && calstamp -v y 0 && echo "$y"' bash "$found")" \
-            = "$("$root/usr/bin/calstamp")" ] || fail "bash does not load the installed builtins"
+        [ "$(bash -c 'enable -f "$1" epochof && epochof -v y 2040-01-01 00:00:00 && echo "$y"' bash "$found")" \
+            = "$("$root/usr/bin/epochof" 2040-01-01 00:00:00)" ] || fail "bash does not load the installed builtins"
     fi
-    if [ -e "$build/lib/zsh/utcstamp.so" ]; then
-        # shellcheck disable=SC2016 # a script for zsh
-        [ "$("$(cache_value ZSH_PROGRAM)" -fc 'module_path=("$1"$module_path[1]) && zmodload utcstamp \
-                && calstamp -v y 0 && print -r -- $y' zsh "$root")" = "$("$root/usr/bin/calstamp")" ] \
-            || fail "zsh does not find the installed module under its first module directory"
+    if [ -n "$zsh_modules" ]; then
+        zsh_loads "$root$zsh_modules" || fail "zsh does not find the installed module under its first module directory"
+    fi
+    if [ -n "$zsh_root" ]; then
+        # A package that adds a directory for a zsh of a later version, as an
+        # upgrade of zsh within its Debian version does; its trigger links
+        # the module there, and when the package goes, the directory goes.
+        later=${zsh_modules%/*}/$(awk -F. -v OFS=. '{ $NF += 1; print }' <<<"${zsh_modules##*/}")
+        mkdir -p "$work/utcstamp-test-later-zsh$later/zsh"
+        : >"$work/utcstamp-test-later-zsh$later/zsh/example.so"
+        stand_in utcstamp-test-later-zsh "Description: the modules of a later zsh"
+        deb_install "$work/utcstamp-test-later-zsh.deb" "a later zsh's modules do not install"
+        [ "$(readlink -f "$root$later/utcstamp.so")" = "$(realpath "$root$deb_module")" ] \
+            || fail "the module is not linked into $later, which a later zsh's package added"
+        zsh_loads "$root$later" || fail "zsh does not load the module from $later"
+        "${dpkg[@]}" -P utcstamp-test-later-zsh >"$work/dpkg.log" 2>&1 \
+            || show_fail "$work/dpkg.log" "a later zsh's modules do not remove"
+        [ ! -e "$root$later" ] || fail "$later, which a later zsh's package added, stays when the package goes"
+        deb_install "$work/previous.deb" "the .deb does not downgrade"
+        links_lead_to_module "downgraded"
+        ln -sfn /elsewhere/utcstamp.so "$zsh_root/elsewhere/utcstamp.so"
     fi
     # The completions: zsh's on this zsh's function path, bash's where
     # bash-completion's loader looks.
@@ -261,9 +366,17 @@ if [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ]; th
     0 | 77) tail -n 1 "$work/preload.log" ;;
     *) show_fail "$work/preload.log" "the installed programs do not follow a preload as GNU date does" ;;
     esac
-    "${dpkg[@]}" -r utcstamp >"$work/dpkg.log" 2>&1 || show_fail "$work/dpkg.log" "the .deb does not remove"
+    "${dpkg[@]}" -P utcstamp >"$work/dpkg.log" 2>&1 || show_fail "$work/dpkg.log" "the .deb does not purge"
     [ -z "$zsh_modules" ] || rm "$root$zsh_modules/zsh"
-    [ -z "$(find "$root" ! -type d ! -path "$root/var/*")" ] || fail "dpkg -r left files behind"
-    echo "the .deb installed into a root of its own and removed cleanly"
+    if [ -n "$zsh_root" ]; then
+        [ "$(readlink "$zsh_root/elsewhere/utcstamp.so")" = /elsewhere/utcstamp.so ] \
+            || fail "purging the package takes away a utcstamp.so link that leads elsewhere"
+        [ "$(cat "$zsh_root/by-hand/utcstamp.so")" = "a module that someone installed by hand" ] \
+            || fail "purging the package takes away the utcstamp.so that someone installed by hand"
+        rm -r "$zsh_root/by-hand" "$zsh_root/elsewhere"
+    fi
+    [ ${#provides[@]} -eq 0 ] || "${dpkg[@]}" -P utcstamp-test-system >/dev/null 2>&1
+    [ -z "$(find "$root" ! -type d ! -path "$root/var/*")" ] || fail "dpkg -P left files behind"
+    echo "the .deb installed into a root of its own and purged cleanly${zsh_root:+, from a lower version, upgraded and downgraded}"
 fi
 echo "the .deb, .rpm and .tar.gz pass their checkers and hold what cmake --install puts in place"
