@@ -156,14 +156,27 @@ for words in "utcstamp --version" "calstamp 99999999999999999999" "rangeoffset 2
 done
 
 # The builtins, loaded into shells started under faketime.
+# check_shell WHAT FORM GOT: GOT, "DAY SECONDS" from a shell under FORM, is
+# what date prints under it. A clock that starts at an instant runs from the
+# shell's own start, however long the shell takes to load the builtins: there
+# only the day, which lies hours from its change, is compared; where the clock
+# stands still, the seconds too.
+check_shell() {
+    local what=$1 form=$2 got=$3 format='%Y%m%d %s' expected
+    if [ "$form" = absolute ]; then
+        format=%Y%m%d
+        got=${got%% *}
+    fi
+    expected=$(under "$form" date -u "+$format")
+    [ "$got" = "$expected" ] || [ "$got" = "$(under "$form" date -u "+$format")" ] \
+        || fail "$what under $form: '$got', GNU date '$expected'"
+}
 if [ -n "$bash_builtins" ]; then
     for form in absolute past-2038; do
         # shellcheck disable=SC2016 # expanded by the bash under test
         got=$(under "$form" bash -c 'enable -f "$1" calstamp epochof && calstamp -v day && epochof -v now \
             && echo "$day $now"' bash "$bash_builtins")
-        expected=$(under "$form" date -u '+%Y%m%d %s')
-        [ "$got" = "$expected" ] || [ "$got" = "$(under "$form" date -u '+%Y%m%d %s')" ] \
-            || fail "the bash builtins under $form say '$got', GNU date '$expected'"
+        check_shell "the bash builtins" "$form" "$got"
     done
 fi
 if [ -n "$zsh_modules" ]; then
@@ -171,9 +184,7 @@ if [ -n "$zsh_modules" ]; then
         # shellcheck disable=SC2016 # expanded by the zsh under test
         got=$(under "$form" zsh -fc 'module_path=("$1" $module_path) && zmodload utcstamp && calstamp -v day \
             && epochof -v now && print -r -- "$day $now"' zsh "$zsh_modules")
-        expected=$(under "$form" date -u '+%Y%m%d %s')
-        [ "$got" = "$expected" ] || [ "$got" = "$(under "$form" date -u '+%Y%m%d %s')" ] \
-            || fail "the zsh module under $form says '$got', GNU date '$expected'"
+        check_shell "the zsh module" "$form" "$got"
     done
 fi
 
