@@ -47,8 +47,20 @@ if(CPACK_GENERATOR STREQUAL "DEB")
     set(scan ${CPACK_PACKAGE_DIRECTORY}/_CPack_Packages/shlibdeps)
     file(REMOVE_RECURSE ${scan})
     file(WRITE ${scan}/debian/control "")
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
-        ${DPKG_SHLIBDEPS} -O ${CPACK_UTCSTAMP_DYNAMIC_FILES}
+    # For another architecture: its library directories, and its C
+    # library's package from the sysroot.
+    set(cross "")
+    set(sysroot "")
+    if(CPACK_UTCSTAMP_SHLIBDEPS_ARCH)
+      set(cross DEB_HOST_ARCH=${CPACK_UTCSTAMP_SHLIBDEPS_ARCH})
+      if(NOT EXISTS ${CPACK_UTCSTAMP_SHLIBDEPS_ROOT}/DEBIAN/symbols)
+        message(FATAL_ERROR "${CPACK_UTCSTAMP_SHLIBDEPS_ROOT}/DEBIAN holds no C library's symbols "
+          "(dpkg-deb -e its libc6 package there)")
+      endif()
+      set(sysroot -S${CPACK_UTCSTAMP_SHLIBDEPS_ROOT})
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${cross}
+        ${DPKG_SHLIBDEPS} ${sysroot} -O ${CPACK_UTCSTAMP_DYNAMIC_FILES}
       WORKING_DIRECTORY ${scan}
       RESULT_VARIABLE status OUTPUT_VARIABLE found ERROR_VARIABLE errors)
     if(NOT status EQUAL 0 OR NOT found MATCHES "shlibs:Depends=([^\n]*)")

@@ -1,0 +1,99 @@
+# Linux against glibc for the Debian architecture UTCSTAMP_GNU_ARCH (i386,
+# arm64, armhf, ...), compiled by clang against that architecture's C
+# library, GCC runtime, libstdc++ and shells' headers as Debian packages
+# them, unpacked into the sysroot UTCSTAMP_SYSROOT (tests/run fetches them
+# there with an apt of its own, into build/sysroots/ARCH/root). Debian's
+# g++-multilib would give the host's GCC the same for i386 with -m32, but it
+# conflicts with other architectures' cross compilers, and GCC searches its
+# own multilib directories before a sysroot's; clang takes all from the
+# sysroot. Its programs run here under the qemu-user program that runs the
+# sysroot's loader, which takes its libraries from there too (-L).
+set(UTCSTAMP_GNU_ARCH "" CACHE STRING "The Debian architecture to build for against glibc")
+set(UTCSTAMP_SYSROOT "" CACHE PATH "Where Debian's libc6-dev, libgcc and libstdc++ for it are unpacked")
+# CMake reads this file again for each of its own compile checks.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES UTCSTAMP_GNU_ARCH UTCSTAMP_SYSROOT)
+if(NOT UTCSTAMP_GNU_ARCH)
+  message(FATAL_ERROR "UTCSTAMP_GNU_ARCH names no Debian architecture to build for")
+endif()
+if(NOT EXISTS "${UTCSTAMP_SYSROOT}/usr/include/stdio.h")
+  message(FATAL_ERROR "UTCSTAMP_SYSROOT (\"${UTCSTAMP_SYSROOT}\") holds no C library for ${UTCSTAMP_GNU_ARCH}: "
+    "tests/run fetches it into build/sysroots/${UTCSTAMP_GNU_ARCH}/root")
+endif()
+foreach(variable GNU_TYPE GNU_CPU MULTIARCH)
+  execute_process(COMMAND dpkg-architecture -a${UTCSTAMP_GNU_ARCH} -qDEB_HOST_${variable}
+    OUTPUT_VARIABLE ${variable} OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT ${variable})
+    message(FATAL_ERROR "dpkg-architecture (dpkg-dev) does not know the architecture \"${UTCSTAMP_GNU_ARCH}\"")
+  endif()
+endforeach()
+execute_process(COMMAND dpkg-architecture -qDEB_BUILD_ARCH
+  OUTPUT_VARIABLE build_arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR ${GNU_CPU})
+set(CMAKE_C_COMPILER clang)
+set(CMAKE_CXX_COMPILER clang++)
+set(CMAKE_C_COMPILER_TARGET ${GNU_TYPE})
+set(CMAKE_CXX_COMPILER_TARGET ${GNU_TYPE})
+set(CMAKE_SYSROOT ${UTCSTAMP_SYSROOT})
+set(CMAKE_LIBRARY_ARCHITECTURE ${MULTIARCH})
+# Headers and libraries are the target's alone; programs are this machine's.
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+
+# The system's linker and binutils know this machine's programs alone: lld
+# links for most targets, and for one that it does not (s390x in LLVM 14)
+# the architecture's GNU binutils do; LLVM's tools read and strip every
+# target's files.
+if(NOT UTCSTAMP_GNU_ARCH STREQUAL build_arch)
+  execute_process(COMMAND ${CMAKE_C_COMPILER} --target=${GNU_TYPE} -fuse-ld=lld -nostdlib
+      -Wl,--entry=0 -x c - -o ${CMAKE_BINARY_DIR}/lld-links-${UTCSTAMP_GNU_ARCH}
+    INPUT_FILE /dev/null RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  file(REMOVE ${CMAKE_BINARY_DIR}/lld-links-${UTCSTAMP_GNU_ARCH})
+  if(status EQUAL 0)
+    set(linker_option "-fuse-ld=lld")
+  else()
+    find_program(UTCSTAMP_GNU_LINKER ${GNU_TYPE}-ld)
+    if(NOT UTCSTAMP_GNU_LINKER)
+      message(FATAL_ERROR "lld does not link for ${UTCSTAMP_GNU_ARCH}: install binutils-${GNU_TYPE}")
+    endif()
+    set(linker_option "--ld-path=${UTCSTAMP_GNU_LINKER}")
+  endif()
+  foreach(kind EXE SHARED MODULE)
+    set(CMAKE_${kind}_LINKER_FLAGS_INIT "${linker_option}")
+  endforeach()
+  foreach(tool strip objcopy readelf)
+    string(TOUPPER ${tool} variable)
+    find_program(CMAKE_${variable} llvm-${tool} REQUIRED)
+  endforeach()
+endif()
+
+# The qemu-user program that runs the sysroot's loader (it names glibc when
+# run with --version) runs the programs, with the sysroot's libraries.
+file(GLOB loaders ${UTCSTAMP_SYSROOT}/lib/ld-linux*.so.* ${UTCSTAMP_SYSROOT}/lib/ld*.so.[0-9]
+  ${UTCSTAMP_SYSROOT}/lib64/ld*.so.[0-9] ${UTCSTAMP_SYSROOT}/lib/${MULTIARCH}/ld*.so.[0-9])
+set(emulator "")
+foreach(loader ${loaders})
+  string(REPLACE ":" ";" directories "$ENV{PATH}")
+  set(candidates "")
+  foreach(directory ${directories})
+    file(GLOB found ${directory}/qemu-*)
+    list(APPEND candidates ${found})
+  endforeach()
+  list(REMOVE_DUPLICATES candidates)
+  foreach(candidate ${candidates})
+    execute_process(COMMAND ${candidate} -L ${UTCSTAMP_SYSROOT} ${loader} --version
+      OUTPUT_VARIABLE said ERROR_QUIET TIMEOUT 10)
+    if(said MATCHES "^ld.so ")
+      set(emulator ${candidate} -L ${UTCSTAMP_SYSROOT})
+      break()
+    endif()
+  endforeach()
+  if(emulator)
+    break()
+  endif()
+endforeach()
+if(emulator)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${emulator})
+endif()
