@@ -97,3 +97,5 @@ endforeach()
 if(emulator)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${emulator})
 endif()
+# For the scripts that run the build's files.
+set(UTCSTAMP_GNU_EMULATOR "${emulator}" CACHE INTERNAL "What runs this build's programs here")

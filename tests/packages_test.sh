@@ -143,9 +143,11 @@ fi
 # as bash's headers give it. The .rpm owns no directory but its own.
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 if [ -e "$build/lib/zsh/utcstamp.so" ]; then
-    module=$(rpm --eval '%{_libdir}')/utcstamp/utcstamp.so
+    # rpm's libdir for the package's architecture (lib64 or lib).
+    libdir=$(rpm --target="$(rpm -qp --qf '%{ARCH}' "$rpm")" --eval '%{_libdir}')
+    module=$libdir/utcstamp/utcstamp.so
     grep -qx "$module" "$work/rpm.files" || fail "the .rpm holds no $module"
-    rpm -qp --filetriggers "$rpm" | grep -q "^filetriggerin scriptlet .* -- $(rpm --eval '%{_libdir}')/zsh$" \
+    rpm -qp --filetriggers "$rpm" | grep -q "^filetriggerin scriptlet .* -- $libdir/zsh$" \
         || fail "the .rpm does not link its zsh module again when zsh's module directories change"
 fi
 if [ -e "$build/lib/utcstamp" ]; then

@@ -99,6 +99,51 @@ int gettimeofday(struct timeval* restrict tv, void* restrict tz)
     return 0;
 }
 
+#if defined(__GLIBC__) && !defined(__USE_TIME_BITS64) && !defined(__LP64__) && !defined(__x86_64__)
+/* Built against a glibc older than 2.34 for a 32-bit machine, as the
+ * packages' builtins are, so that it loads into that glibc's shells: glibc
+ * 2.34 and later have the 64-bit clock too, which their shells and the
+ * builtins read where it is, so it is pinned as well. Each nanosecond field
+ * is a 64-bit integer here: with its padding, either way round. */
+struct clock64 {
+    long long seconds;
+    long long fraction;
+};
+
+int __clock_gettime64(clockid_t clock, struct clock64* ts)
+{
+    long long seconds;
+    if (clock == CLOCK_REALTIME)
+        raise_chosen_signal();
+    if (pinned(&seconds) != 0)
+        return -1;
+    ts->seconds = seconds;
+    ts->fraction = 500000000;
+    return 0;
+}
+
+long long __time64(long long* out)
+{
+    long long seconds;
+    if (pinned(&seconds) != 0)
+        return -1;
+    if (out != NULL)
+        *out = seconds;
+    return seconds;
+}
+
+int __gettimeofday64(struct clock64* tv, void* tz)
+{
+    long long seconds;
+    (void)tz;
+    if (pinned(&seconds) != 0)
+        return -1;
+    tv->seconds = seconds;
+    tv->fraction = 500000;
+    return 0;
+}
+#endif
+
 ssize_t write(int fd, const void* buffer, size_t size)
 {
     const char* mode = getenv("UTCSTAMP_TEST_WRITE");

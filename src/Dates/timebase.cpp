@@ -38,6 +38,35 @@ void set_utc_zone()
     environ = utc_environ;
 }
 
+#if defined(__GLIBC__) && !defined(__USE_TIME_BITS64) && !defined(__LP64__) && !defined(__x86_64__)
+// Built against a glibc older than 2.34 for a 32-bit machine, whose time_t is
+// 32 bits wide: as the packages' builtins and dynamic build are, so that they
+// load on every release they serve. Where the running glibc has the 64-bit
+// clock (2.34 and later), it is read; before, the 32-bit one, whose readings
+// end in 2038. A weak reference, with no version from the library linked
+// against, which has no such symbol: found by name where glibc has it.
+namespace {
+struct timespec64 {
+    std::int64_t tv_sec;
+    std::int64_t rest; // the nanoseconds and their padding, in either order
+};
+} // namespace
+extern "C" int utcstamp_clock_gettime64(clockid_t, timespec64*) __asm__("__clock_gettime64") __attribute__((weak));
+
+std::optional<sys_seconds> now()
+{
+    if (utcstamp_clock_gettime64 != nullptr) {
+        timespec64 clock{};
+        if (utcstamp_clock_gettime64(CLOCK_REALTIME, &clock) != 0)
+            return std::nullopt;
+        return sys_seconds{seconds{clock.tv_sec}};
+    }
+    timespec clock{};
+    if (::clock_gettime(CLOCK_REALTIME, &clock) != 0)
+        return std::nullopt;
+    return sys_seconds{seconds{std::int64_t{clock.tv_sec}}};
+}
+#else
 std::optional<sys_seconds> now()
 {
     // clock_gettime, unlike time, tells a failure apart from the instant -1.
@@ -46,6 +75,7 @@ std::optional<sys_seconds> now()
         return std::nullopt;
     return sys_seconds{seconds{std::int64_t{clock.tv_sec}}};
 }
+#endif
 
 fault clock_start(start_point from, sys_seconds* start)
 {

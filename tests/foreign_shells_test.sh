@@ -1,0 +1,239 @@
+#!/usr/bin/env bash
+# Uses the .deb of a build for another architecture as that architecture's
+# users would, under qemu-user, with the bash and zsh of each Debian release
+# given (unpacked by tests/run into RELEASE/root, the package unpacked beside
+# them into a copy of it), each run straight from this script: qemu-user
+# cannot follow a program into another of its architecture where the kernel
+# has no binfmt_misc entry for it, so nothing here starts one from another.
+# - no file of the package needs a glibc symbol version newer than the
+#   oldest release's C library has, nor does its Depends name a newer one;
+# - bash loads the builtins with enable -f and zsh the module with zmodload,
+#   and under the tests' clock (tests/test_clock.c, built for the
+#   architecture) each builtin's -v and its output give what the dynamic
+#   build prints; -v takes and refuses the names that this bash's printf -v
+#   does;
+# - bad input gives the builtins the same message and status as this
+#   machine's builtins of the reference build;
+# - under the release's libfaketime, the dynamic build, the zsh module and
+#   the bash builtins give the faked date;
+# - the static program, started with LD_PRELOAD set, tries the dynamic build
+#   at its place in the package (qemu's -strace shows the execve).
+#   tests/foreign_shells_test.sh BUILD REFERENCE RELEASE-DIRECTORY...
+# REFERENCE is a build of this machine's with the builtins (musl-release).
+# A release that lacks the architecture's shells (its directory's "none")
+# is left out, saying so in one line.
+# Single quotes hold the scripts that the release's shells run.
+# shellcheck disable=SC2016
+set -euo pipefail
+build=$(cd "$1" && pwd)
+reference=$(cd "$2" && pwd)
+shift 2
+source=$(cd "$(dirname "$0")/.." && pwd)
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$2/CMakeCache.txt"; }
+arch=$(cache_value UTCSTAMP_GNU_ARCH "$build")
+[ -n "$arch" ] || { echo "SKIP: $build is not built for another architecture's glibc"; exit 77; }
+IFS=";" read -ra emulator <<<"$(cache_value UTCSTAMP_GNU_EMULATOR "$build")"
+[ ${#emulator[@]} -gt 0 ] || { echo "FAIL: the build found no qemu-user program for $arch" >&2; exit 1; }
+qemu=${emulator[0]}
+sysroot=$(cache_value UTCSTAMP_SYSROOT "$build")
+multiarch=$(dpkg-architecture -a "$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
+target=$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)
+failed=0
+fail() { echo "FAIL: $*" >&2; failed=1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+deb=$(ls "$build"/utcstamp_*_"$arch".deb)
+dpkg-deb -x "$deb" "$work/deb"
+bash_library=/usr/lib/bash/utcstamp
+zsh_modules=/usr/lib/$multiarch/utcstamp
+preloadable=/usr/libexec/utcstamp/utcstamp
+for file in "$bash_library" "$zsh_modules/utcstamp.so" "$preloadable"; do
+    [ -e "$work/deb$file" ] || fail "the .deb for $arch holds no $file"
+done
+[ "$failed" = 0 ] || exit 1
+mapfile -t programs <"$build/programs.txt"
+
+# The glibc symbol versions that the package's files need, against the
+# oldest release's C library: the same versions on every architecture, so
+# another architecture's copy of that release tells where this one has none.
+newest_version() { # newest_version: the newest GLIBC_ version among those read
+    grep -o 'GLIBC_[0-9][0-9.]*' | sed 's/GLIBC_//' | sort -V | tail -n 1
+}
+oldest=$1
+libc=$(find "$oldest/root" -name 'libc.so.6' 2>/dev/null | head -n 1)
+[ -n "$libc" ] || libc=$(find "${oldest%/*/*}"/*/"${oldest##*/}"/root -name 'libc.so.6' 2>/dev/null | head -n 1)
+if [ -n "$libc" ]; then
+    limit=$(readelf -W --version-info "$libc" | sed -n '/Version definition/,/Version needs/p' | newest_version)
+    newest_needed=0
+    for file in "$bash_library" "$zsh_modules/utcstamp.so" "$preloadable"; do
+        needed=$(readelf -W --version-info "$work/deb$file" | sed -n '/Version needs/,$p' | newest_version)
+        newest_needed=$(printf '%s\n' "$needed" "$newest_needed" | sort -V | tail -n 1)
+        [ "$(printf '%s\n' "$needed" "$limit" | sort -V | tail -n 1)" = "$limit" ] \
+            || fail "$file needs glibc $needed, newer than ${oldest##*/}'s newest symbol version, $limit"
+    done
+    depends=$(dpkg-deb -f "$deb" Depends | sed -n 's/.*libc6 (>= \([0-9.]*\)).*/\1/p')
+    [ -n "$depends" ] || fail "the .deb for $arch depends on no glibc version: $(dpkg-deb -f "$deb" Depends)"
+    [ "$(printf '%s\n' "${depends:-0}" "$limit" | sort -V | tail -n 1)" = "$limit" ] \
+        || fail "the .deb for $arch depends on glibc $depends, newer than ${oldest##*/}'s newest symbol version, $limit"
+    echo "$arch: the package's files need glibc $newest_needed at most, and it depends on $(dpkg-deb -f "$deb" Depends); ${oldest##*/}'s glibc has symbol versions up to $limit"
+else
+    echo "$arch: no C library of ${oldest##*/} is here to check the package's symbol versions against"
+fi
+
+# The tests' clock, for this architecture, against the C library that the
+# package is linked against, so that it loads into every release's shells.
+linker=(-fuse-ld=lld)
+gnu_linker=$(cache_value UTCSTAMP_GNU_LINKER "$build")
+[ -z "$gnu_linker" ] || [ "${gnu_linker%-NOTFOUND}" != "$gnu_linker" ] || linker=(--ld-path="$gnu_linker")
+clang --target="$target" --sysroot="$sysroot" "${linker[@]}" -O2 -fPIC -shared -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64 \
+    -o "$work/test_clock.so" "$source/tests/test_clock.c" -ldl \
+    || { echo "FAIL: the tests' clock does not build for $arch" >&2; exit 1; }
+
+declare -A arguments=([isostamp]=7 [hourtag]=5 [dottag]=-2 [minutetag]=-3 [secondtag]=1
+    [ordhourstamp]=2 [epochfloor]=300 [epochof]="2040-01-01 00:00:00" [rangeoffset]="20261209 20261219")
+clock=/usr/lib/utcstamp-test/test_clock.so
+# 16 December 2026, 22:17:51 UTC, and 3 March 2100, past 32-bit time_t's end.
+instants=(1797459471 4107450000)
+# Bad input, each line a command for both shells: what the builtins say and
+# their status, against this machine's.
+bad_input=(
+    'epochof -v r 2040-01-01 00:00'
+    'epochof 10000-01-01 00:00:00'
+    'hourstamp 99999999999999'
+    'calstamp -v'
+    'calstamp -v 1x -1'
+    'rangeoffset 20261209'
+    'nameprobe /no/such/directory'
+)
+
+for directory in "$@"; do
+    release=${directory##*/}
+    if [ -e "$directory/none" ]; then
+        echo "$arch: $(cat "$directory/none"): its shells are left out"
+        continue
+    fi
+    [ -e "$directory/complete" ] || { fail "$arch: $release's shells are not prepared: $(cat "$directory/failed" 2>/dev/null)"; continue; }
+    root=$work/$release
+    cp -a "$directory/root" "$root"
+    dpkg-deb -x "$deb" "$root"
+    mkdir -p "$root${clock%/*}"
+    cp "$work/test_clock.so" "$root$clock"
+    run() { "$qemu" -L "$root" "$@"; }
+    pinned() { # pinned SECONDS COMMAND...: with the tests' clock at SECONDS
+        local seconds=$1
+        shift
+        run -E LD_PRELOAD="$clock" -E UTCSTAMP_TEST_CLOCK="$seconds" "$@"
+    }
+    bash_version=$(run "$root/bin/bash" -c 'echo "${BASH_VERSINFO[0]}.${BASH_VERSINFO[1]}"')
+    zsh_version=$(run "$root/bin/zsh" -fc 'print -r -- $ZSH_VERSION')
+    echo "=== $arch, $release: bash $bash_version, zsh $zsh_version"
+
+    # Each builtin against the dynamic build, at each instant; past 2038
+    # only where the C library has a 64-bit clock.
+    commands=()
+    for name in "${programs[@]}"; do
+        [ "$name" = nameprobe ] || commands+=("$name ${arguments[$name]:--1}")
+    done
+    seconds_list=("${instants[0]}")
+    if readelf -W --dyn-syms "$(find "$root" -name 'libc.so.6' | head -n 1)" | grep -q ' __clock_gettime64@' \
+            || readelf -hW "$root$preloadable" | grep -q 'Class: *ELF64'; then
+        seconds_list+=("${instants[1]}")
+    fi
+    for seconds in "${seconds_list[@]}"; do
+        expected=$work/expected-$release-$seconds
+        : >"$expected"
+        for command in "${commands[@]}"; do
+            read -r -a words <<<"$command"
+            printf '%s %s\n' "${words[0]}" "$(pinned "$seconds" "$root$preloadable" "${words[@]}" 2>&1)" >>"$expected"
+        done
+        # shellcheck disable=SC2034 # read by the shells through their arguments
+        got=$(pinned "$seconds" "$root/bin/bash" -c '
+            enable -f /usr/lib/bash/utcstamp "${@%% *}" || exit 1
+            for command; do
+                read -r -a words <<<"$command"
+                "${words[@]:0:1}" -v result "${words[@]:1}" || echo "${words[0]} -v failed"
+                printf "%s %s\n" "${words[0]}" "$result"
+                printf "%s %s\n" "${words[0]}" "$("${words[@]}")"
+            done' bash "${commands[@]}" 2>&1) || true
+        [ "$got" = "$(sed 'p' "$expected")" ] \
+            || fail "$arch, $release: bash's builtins at $seconds give"$'\n'"$got"$'\n'"where the program gives"$'\n'"$(cat "$expected")"
+        got=$(pinned "$seconds" "$root/bin/zsh" -fc '
+            module_path=($1 $module_path)
+            zmodload utcstamp || exit 1
+            shift
+            for command; do
+                words=(${=command})
+                [[ $(whence -w $words[1]) = "$words[1]: builtin" ]] || print -r -- "$words[1] is no builtin"
+                $words[1] -v result $words[2,-1] || print -r -- "$words[1] -v failed"
+                print -r -- "$words[1] $result"
+                print -r -- "$words[1] $($words)"
+            done' zsh "$zsh_modules" "${commands[@]}" 2>&1) || true
+        [ "$got" = "$(sed 'p' "$expected")" ] \
+            || fail "$arch, $release: zsh's builtins at $seconds give"$'\n'"$got"$'\n'"where the program gives"$'\n'"$(cat "$expected")"
+    done
+
+    # Names that this bash's printf -v takes or refuses, with and without
+    # assoc_expand_once: the status, the message and what is assigned.
+    cases=(
+        'declare -A h; k=x|-v "h[\$k]"'
+        'declare -A h; k=x; shopt -s assoc_expand_once|-v "h[\$k]"'
+        'declare -A h; k="]"; shopt -s assoc_expand_once|-v h[$k]'
+        'declare -A h; k="]"; shopt -s assoc_expand_once|-vh[$k]'
+        'declare -A h; shopt -s assoc_expand_once|-v "h[]]"'
+        'declare -A h; k="]"|-v h[$k]'
+        'a=()|-v "a[-5]"'
+        'readonly r=1|-v r'
+    )
+    for case in "${cases[@]}"; do
+        setup=${case%%|*} option=${case#*|}
+        builtin=$(pinned "${instants[0]}" "$root/bin/bash" -c "enable -f $bash_library calstamp; $setup; calstamp $option 20; echo \"status \$?\"; declare -p h a r 2>/dev/null" 2>&1 \
+            | sed 's/calstamp/NAME/g; s/[0-9]\{8\}/STAMP/g')
+        printf=$(run "$root/bin/bash" -c "$setup; printf $option %s 20261218; echo \"status \$?\"; declare -p h a r 2>/dev/null" 2>&1 \
+            | sed 's/printf/NAME/g; s/[0-9]\{8\}/STAMP/g')
+        [ "$builtin" = "$printf" ] \
+            || fail "$arch, bash $bash_version: calstamp $option after '$setup' gives"$'\n'"$builtin"$'\n'"where printf gives"$'\n'"$printf"
+    done
+
+    # Bad input: the builtins' own words and status, as this machine's give
+    # them (the shells' prefixes, which their versions word otherwise, aside).
+    unprefixed() { sed -E 's/^bash: (line [0-9]+: )?//; s/^zsh://'; }
+    for command in "${bad_input[@]}"; do
+        name=${command%% *}
+        script_bash="enable -f LIBRARY $name; $command; echo \"status \$?\""
+        script_zsh="module_path=(MODULES \$module_path); zmodload utcstamp; $command; print -r -- \"status \$?\""
+        here=$(bash -c "${script_bash/LIBRARY/$reference/lib/utcstamp}" 2>&1 | unprefixed) || true
+        there=$(run "$root/bin/bash" -c "${script_bash/LIBRARY/$bash_library}" 2>&1 | unprefixed) || true
+        [ "$there" = "$here" ] || fail "$arch, bash $bash_version: '$command' gives"$'\n'"$there"$'\n'"where this machine's gives"$'\n'"$here"
+        here=$(zsh -fc "${script_zsh/MODULES/$reference/lib/zsh}" 2>&1 | unprefixed) || true
+        there=$(run "$root/bin/zsh" -fc "${script_zsh/MODULES/$zsh_modules}" 2>&1 | unprefixed) || true
+        [ "$there" = "$here" ] || fail "$arch, zsh $zsh_version: '$command' gives"$'\n'"$there"$'\n'"where this machine's gives"$'\n'"$here"
+    done
+
+    # The release's libfaketime, with a date that it keeps still.
+    faketime=$(cd "$root" && find usr/lib -path '*/faketime/libfaketime.so.1' | head -n 1)
+    faked=(-E LD_PRELOAD="/$faketime" -E FAKETIME="2031-02-03 04:05:06" -E TZ=UTC0)
+    expected=20310203040506
+    got=$(run "${faked[@]}" "$root$preloadable" fullstamp 2>&1) || true
+    [ "$got" = "$expected" ] || fail "$arch, $release: under libfaketime the dynamic build gives '$got', not $expected"
+    got=$(run "${faked[@]}" "$root/bin/zsh" -fc 'module_path=($1 $module_path); zmodload utcstamp && fullstamp -v r && print -r -- $r' \
+        zsh "$zsh_modules" 2>&1) || true
+    [ "$got" = "$expected" ] || fail "$arch, $release: under libfaketime zsh's fullstamp gives '$got', not $expected"
+    got=$(run "${faked[@]}" "$root/bin/bash" -c 'enable -f /usr/lib/bash/utcstamp fullstamp && fullstamp -v r && echo "$r"' 2>&1) || true
+    [ "$got" = "$expected" ] || fail "$arch, $release: under libfaketime bash's fullstamp gives '$got', not $expected"
+
+    # The static program under a preload reaches for the dynamic build, from
+    # its own place through the link it was started by; qemu cannot start
+    # it here, and the program goes on with the real clock.
+    before=$(date -u +%Y%m%d)
+    got=$(run -strace -E LD_PRELOAD="$clock" "$root/usr/bin/calstamp" 0 2>"$work/strace") || fail "$arch, $release: calstamp under a preload fails"
+    after=$(date -u +%Y%m%d)
+    [ "$got" -ge "$before" ] && [ "$got" -le "$after" ] \
+        || fail "$arch, $release: calstamp under a preload that cannot reach its dynamic build gives '$got', not a day from $before to $after"
+    tried=$(sed -n 's/.* execve("\([^"]*\)".*/\1/p' "$work/strace" | head -n 1)
+    [ -n "$tried" ] && [ "$(realpath -m "$tried")" = "$root$preloadable" ] \
+        || fail "$arch, $release: under a preload the static program tries '$tried', not $root$preloadable"
+    rm -rf "$root"
+done
+[ "$failed" = 0 ] && echo "$arch: the package's builtins and dynamic build behave as its programs in each release's shells"
+exit "$failed"
