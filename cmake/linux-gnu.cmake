@@ -69,33 +69,41 @@ if(NOT UTCSTAMP_GNU_ARCH STREQUAL build_arch)
   endforeach()
 endif()
 
-# The qemu-user program that runs the sysroot's loader (it names glibc when
-# run with --version) runs the programs, with the sysroot's libraries.
-file(GLOB loaders ${UTCSTAMP_SYSROOT}/lib/ld-linux*.so.* ${UTCSTAMP_SYSROOT}/lib/ld*.so.[0-9]
-  ${UTCSTAMP_SYSROOT}/lib64/ld*.so.[0-9] ${UTCSTAMP_SYSROOT}/lib/${MULTIARCH}/ld*.so.[0-9])
-set(emulator "")
-foreach(loader ${loaders})
+# The qemu-user program that runs the sysroot's loader (run with no program,
+# it names itself) runs the programs, with the sysroot's libraries. Asked
+# once: CMake reads this file again for each of its own compile checks.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES UTCSTAMP_GNU_EMULATOR)
+if(NOT DEFINED UTCSTAMP_GNU_EMULATOR)
+  file(GLOB loaders ${UTCSTAMP_SYSROOT}/lib/ld-linux*.so.[0-9] ${UTCSTAMP_SYSROOT}/lib/ld*.so.[0-9]
+    ${UTCSTAMP_SYSROOT}/lib64/ld*.so.[0-9])
   string(REPLACE ":" ";" directories "$ENV{PATH}")
   set(candidates "")
   foreach(directory ${directories})
     file(GLOB found ${directory}/qemu-*)
-    list(APPEND candidates ${found})
+    foreach(candidate ${found})
+      # /bin and /usr/bin hold the same programs on a merged system.
+      file(REAL_PATH ${candidate} candidate)
+      list(APPEND candidates ${candidate})
+    endforeach()
   endforeach()
   list(REMOVE_DUPLICATES candidates)
-  foreach(candidate ${candidates})
-    execute_process(COMMAND ${candidate} -L ${UTCSTAMP_SYSROOT} ${loader} --version
-      OUTPUT_VARIABLE said ERROR_QUIET TIMEOUT 10)
-    if(said MATCHES "^ld.so ")
-      set(emulator ${candidate} -L ${UTCSTAMP_SYSROOT})
+  set(emulator "")
+  foreach(loader ${loaders})
+    foreach(candidate ${candidates})
+      execute_process(COMMAND ${candidate} -L ${UTCSTAMP_SYSROOT} ${loader}
+        OUTPUT_VARIABLE said ERROR_VARIABLE said TIMEOUT 10)
+      if(said MATCHES "Usage: ld.so ")
+        set(emulator ${candidate} -L ${UTCSTAMP_SYSROOT})
+        break()
+      endif()
+    endforeach()
+    if(emulator)
       break()
     endif()
   endforeach()
-  if(emulator)
-    break()
-  endif()
-endforeach()
-if(emulator)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${emulator})
+  # For the scripts that run the build's files too.
+  set(UTCSTAMP_GNU_EMULATOR "${emulator}" CACHE INTERNAL "What runs this build's programs here")
 endif()
-# For the scripts that run the build's files.
-set(UTCSTAMP_GNU_EMULATOR "${emulator}" CACHE INTERNAL "What runs this build's programs here")
+if(UTCSTAMP_GNU_EMULATOR)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${UTCSTAMP_GNU_EMULATOR})
+endif()
