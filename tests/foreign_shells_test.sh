@@ -226,13 +226,15 @@ for directory in "$@"; do
     # its own place through the link it was started by; qemu cannot start
     # it here, and the program goes on with the real clock.
     before=$(date -u +%Y%m%d)
-    got=$(run -strace -E LD_PRELOAD="$clock" "$root/usr/bin/calstamp" 0 2>"$work/strace") || fail "$arch, $release: calstamp under a preload fails"
+    got=$(run -strace -E LD_PRELOAD=/nowhere/libnothing.so "$root/usr/bin/calstamp" 0 2>"$work/strace") || fail "$arch, $release: calstamp under a preload fails"
     after=$(date -u +%Y%m%d)
-    [ "$got" -ge "$before" ] && [ "$got" -le "$after" ] \
-        || fail "$arch, $release: calstamp under a preload that cannot reach its dynamic build gives '$got', not a day from $before to $after"
+    if [[ ! $got =~ ^[0-9]{8}$ ]] || [ "$got" -lt "$before" ] || [ "$got" -gt "$after" ]; then
+        fail "$arch, $release: calstamp under a preload that cannot reach its dynamic build gives '$got', not a day from $before to $after"
+    fi
     tried=$(sed -n 's/.* execve("\([^"]*\)".*/\1/p' "$work/strace" | head -n 1)
-    [ -n "$tried" ] && [ "$(realpath -m "$tried")" = "$root$preloadable" ] \
-        || fail "$arch, $release: under a preload the static program tries '$tried', not $root$preloadable"
+    if [ -z "$tried" ] || [ "$(realpath -m "$tried")" != "$root$preloadable" ]; then
+        fail "$arch, $release: under a preload the static program tries '$tried', not $root$preloadable"
+    fi
     rm -rf "$root"
 done
 [ "$failed" = 0 ] && echo "$arch: the package's builtins and dynamic build behave as its programs in each release's shells"
