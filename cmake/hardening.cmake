@@ -44,7 +44,15 @@ if(UTCSTAMP_HAS_STACK_PROTECTOR)
   set(hardening_stack_protector -fstack-protector-strong)
 endif()
 
+# clang takes -fstack-clash-protection for a target that has none (32-bit
+# ARM) and says only that it went unused: that is a no here.
+check_cxx_compiler_flag(-Werror=unused-command-line-argument UTCSTAMP_HAS_UNUSED_ARGUMENT_ERROR)
+set(saved_required_flags "${CMAKE_REQUIRED_FLAGS}")
+if(UTCSTAMP_HAS_UNUSED_ARGUMENT_ERROR)
+  string(APPEND CMAKE_REQUIRED_FLAGS " -Werror=unused-command-line-argument")
+endif()
 check_cxx_compiler_flag(-fstack-clash-protection UTCSTAMP_HAS_STACK_CLASH_PROTECTION)
+set(CMAKE_REQUIRED_FLAGS "${saved_required_flags}")
 if(UTCSTAMP_HAS_STACK_CLASH_PROTECTION)
   set(hardening_stack_clash -fstack-clash-protection)
 endif()
