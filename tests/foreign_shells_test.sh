@@ -14,8 +14,10 @@
 #   does;
 # - bad input gives the builtins the same message and status as this
 #   machine's builtins of the reference build;
-# - under the release's libfaketime, the dynamic build, the zsh module and
-#   the bash builtins give the faked date;
+# - under the release's libfaketime, the dynamic build and the zsh module
+#   give the faked date (libfaketime set by hand moves no clock of bash's
+#   own, which its faketime program does, and that program cannot start a
+#   shell of another architecture here);
 # - the static program, started with LD_PRELOAD set, tries the dynamic build
 #   at its place in the package (qemu's -strace shows the execve).
 #   tests/foreign_shells_test.sh BUILD REFERENCE RELEASE-DIRECTORY...
@@ -127,7 +129,6 @@ for directory in "$@"; do
     }
     bash_version=$(run "$root/bin/bash" -c 'echo "${BASH_VERSINFO[0]}.${BASH_VERSINFO[1]}"')
     zsh_version=$(run "$root/bin/zsh" -fc 'print -r -- $ZSH_VERSION')
-    echo "=== $arch, $release: bash $bash_version, zsh $zsh_version"
 
     # Each builtin against the dynamic build, at each instant; past 2038
     # only where the C library has a 64-bit clock.
@@ -140,6 +141,7 @@ for directory in "$@"; do
             || readelf -hW "$root$preloadable" | grep -q 'Class: *ELF64'; then
         seconds_list+=("${instants[1]}")
     fi
+    echo "=== $arch, $release: bash $bash_version, zsh $zsh_version; the clock pinned at ${seconds_list[*]}"
     for seconds in "${seconds_list[@]}"; do
         expected=$work/expected-$release-$seconds
         : >"$expected"
@@ -188,9 +190,9 @@ for directory in "$@"; do
     for case in "${cases[@]}"; do
         setup=${case%%|*} option=${case#*|}
         builtin=$(pinned "${instants[0]}" "$root/bin/bash" -c "enable -f $bash_library calstamp; $setup; calstamp $option 20; echo \"status \$?\"; declare -p h a r 2>/dev/null" 2>&1 \
-            | sed 's/calstamp/NAME/g; s/[0-9]\{8\}/STAMP/g')
+            | sed 's/calstamp/NAME/g; s/[0-9]\{8\}/STAMP/g') || true
         printf=$(run "$root/bin/bash" -c "$setup; printf $option %s 20261218; echo \"status \$?\"; declare -p h a r 2>/dev/null" 2>&1 \
-            | sed 's/printf/NAME/g; s/[0-9]\{8\}/STAMP/g')
+            | sed 's/printf/NAME/g; s/[0-9]\{8\}/STAMP/g') || true
         [ "$builtin" = "$printf" ] \
             || fail "$arch, bash $bash_version: calstamp $option after '$setup' gives"$'\n'"$builtin"$'\n'"where printf gives"$'\n'"$printf"
     done
@@ -202,11 +204,11 @@ for directory in "$@"; do
         name=${command%% *}
         script_bash="enable -f LIBRARY $name; $command; echo \"status \$?\""
         script_zsh="module_path=(MODULES \$module_path); zmodload utcstamp; $command; print -r -- \"status \$?\""
-        here=$(bash -c "${script_bash/LIBRARY/$reference/lib/utcstamp}" 2>&1 | unprefixed) || true
-        there=$(run "$root/bin/bash" -c "${script_bash/LIBRARY/$bash_library}" 2>&1 | unprefixed) || true
+        here=$(bash -c "${script_bash/LIBRARY/$reference/lib/utcstamp}" bash 2>&1 | unprefixed) || true
+        there=$(run "$root/bin/bash" -c "${script_bash/LIBRARY/$bash_library}" bash 2>&1 | unprefixed) || true
         [ "$there" = "$here" ] || fail "$arch, bash $bash_version: '$command' gives"$'\n'"$there"$'\n'"where this machine's gives"$'\n'"$here"
-        here=$(zsh -fc "${script_zsh/MODULES/$reference/lib/zsh}" 2>&1 | unprefixed) || true
-        there=$(run "$root/bin/zsh" -fc "${script_zsh/MODULES/$zsh_modules}" 2>&1 | unprefixed) || true
+        here=$(zsh -fc "${script_zsh/MODULES/$reference/lib/zsh}" zsh 2>&1 | unprefixed) || true
+        there=$(run "$root/bin/zsh" -fc "${script_zsh/MODULES/$zsh_modules}" zsh 2>&1 | unprefixed) || true
         [ "$there" = "$here" ] || fail "$arch, zsh $zsh_version: '$command' gives"$'\n'"$there"$'\n'"where this machine's gives"$'\n'"$here"
     done
 
@@ -219,8 +221,6 @@ for directory in "$@"; do
     got=$(run "${faked[@]}" "$root/bin/zsh" -fc 'module_path=($1 $module_path); zmodload utcstamp && fullstamp -v r && print -r -- $r' \
         zsh "$zsh_modules" 2>&1) || true
     [ "$got" = "$expected" ] || fail "$arch, $release: under libfaketime zsh's fullstamp gives '$got', not $expected"
-    got=$(run "${faked[@]}" "$root/bin/bash" -c 'enable -f /usr/lib/bash/utcstamp fullstamp && fullstamp -v r && echo "$r"' 2>&1) || true
-    [ "$got" = "$expected" ] || fail "$arch, $release: under libfaketime bash's fullstamp gives '$got', not $expected"
 
     # The static program under a preload reaches for the dynamic build, from
     # its own place through the link it was started by; qemu cannot start
