@@ -137,8 +137,8 @@ for directory in "$@"; do
         [ "$name" = nameprobe ] || commands+=("$name ${arguments[$name]:--1}")
     done
     seconds_list=("${instants[0]}")
-    if readelf -W --dyn-syms "$(find "$root" -name 'libc.so.6' | head -n 1)" | grep -q ' __clock_gettime64@' \
-            || readelf -hW "$root$preloadable" | grep -q 'Class: *ELF64'; then
+    if readelf -W --dyn-syms "$(find "$root" -name 'libc.so.6' | head -n 1)" | grep ' __clock_gettime64@' >/dev/null \
+            || readelf -hW "$root$preloadable" | grep 'Class: *ELF64' >/dev/null; then
         seconds_list+=("${instants[1]}")
     fi
     echo "=== $arch, $release: bash $bash_version, zsh $zsh_version; the clock pinned at ${seconds_list[*]}"

@@ -92,15 +92,19 @@ offers() {
     [ "${answers[$key]}" = yes ]
 }
 
-# links FLAG...: whether the compiler, with the current flags, links a
-# shared library with FLAG... and says nothing about them (clang warns of a
+# links FLAG...: whether the compiler, with the current flags and the
+# build's own for linking a library (the linker that a cross build names,
+# from its CMakeCache.txt beside compile_commands.json), links a shared
+# library with FLAG... and says nothing about them (clang warns of a
 # linker's flag given to a compile alone).
+link_flags=()
 links() {
-    local key="links ${flags[*]} $*"
+    local key="links ${flags[*]} ${link_flags[*]} $*"
     if [ -z "${answers[$key]:-}" ]; then
         answers[$key]=no
         printf 'int probe(int x) { return x + 1; }\n' |
-            "${flags[@]}" -Werror -fPIC -shared "$@" -x c++ -o "$work/probe.so" - >/dev/null 2>&1 && answers[$key]=yes
+            "${flags[@]}" "${link_flags[@]}" -Werror -fPIC -shared "$@" -x c++ -o "$work/probe.so" - >/dev/null 2>&1 \
+            && answers[$key]=yes
     fi
     [ "${answers[$key]}" = yes ]
 }
@@ -293,6 +297,7 @@ check() {
     local kind=$1 file=$2 compile_commands=$3 targets=$4 name commands code
     name="$kind $(basename "$file")"
     commands=$(target_commands "$compile_commands" "$targets")
+    read -ra link_flags <<<"$(sed -n 's/^CMAKE_SHARED_LINKER_FLAGS:STRING=//p' "$(dirname "$compile_commands")/CMakeCache.txt" 2>/dev/null)"
     if [ -z "$commands" ]; then
         missing "$name" "known flags" "$compile_commands holds no command that compiled $targets"
         return
