@@ -70,7 +70,7 @@ if(NOT UTCSTAMP_GNU_ARCH STREQUAL build_arch)
 endif()
 
 # The qemu-user program that runs the sysroot's loader (run with no program,
-# it names itself) runs the programs, with the sysroot's libraries. Asked
+# it answers as glibc's loader does) runs the programs, with the sysroot's libraries. Asked
 # once: CMake reads this file again for each of its own compile checks.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES UTCSTAMP_GNU_EMULATOR)
 if(NOT DEFINED UTCSTAMP_GNU_EMULATOR)
@@ -92,7 +92,8 @@ if(NOT DEFINED UTCSTAMP_GNU_EMULATOR)
     foreach(candidate ${candidates})
       execute_process(COMMAND ${candidate} -L ${UTCSTAMP_SYSROOT} ${loader}
         OUTPUT_VARIABLE said ERROR_VARIABLE said TIMEOUT 10)
-      if(said MATCHES "Usage: ld.so ")
+      # glibc's loader before 2.33 shows its usage; later ones say what is missing.
+      if(said MATCHES "Usage: ld.so |: missing program name")
         set(emulator ${candidate} -L ${UTCSTAMP_SYSROOT})
         break()
       endif()
