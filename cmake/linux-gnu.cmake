@@ -70,8 +70,9 @@ if(NOT UTCSTAMP_GNU_ARCH STREQUAL build_arch)
 endif()
 
 # The qemu-user program that runs the sysroot's loader (run with no program,
-# it answers as glibc's loader does) runs the programs, with the sysroot's libraries. Asked
-# once: CMake reads this file again for each of its own compile checks.
+# it answers as glibc's loader does) runs the programs, with the sysroot's
+# libraries. Asked once: CMake reads this file again for each of its own
+# compile checks.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES UTCSTAMP_GNU_EMULATOR)
 if(NOT DEFINED UTCSTAMP_GNU_EMULATOR)
   file(GLOB loaders ${UTCSTAMP_SYSROOT}/lib/ld-linux*.so.[0-9] ${UTCSTAMP_SYSROOT}/lib/ld*.so.[0-9]
