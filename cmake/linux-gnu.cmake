@@ -73,8 +73,8 @@ endif()
 # it answers as glibc's loader does) runs the programs, with the sysroot's
 # libraries. Asked once: CMake reads this file again for each of its own
 # compile checks.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES UTCSTAMP_GNU_EMULATOR)
-if(NOT DEFINED UTCSTAMP_GNU_EMULATOR)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES UTCSTAMP_GNU_EMULATOR UTCSTAMP_GNU_EMULATOR_FOR)
+if(NOT DEFINED UTCSTAMP_GNU_EMULATOR OR NOT UTCSTAMP_GNU_EMULATOR_FOR STREQUAL "${UTCSTAMP_SYSROOT}")
   file(GLOB loaders ${UTCSTAMP_SYSROOT}/lib/ld-linux*.so.[0-9] ${UTCSTAMP_SYSROOT}/lib/ld*.so.[0-9]
     ${UTCSTAMP_SYSROOT}/lib64/ld*.so.[0-9])
   string(REPLACE ":" ";" directories "$ENV{PATH}")
@@ -104,7 +104,8 @@ if(NOT DEFINED UTCSTAMP_GNU_EMULATOR)
     endif()
   endforeach()
   # For the scripts that run the build's files too.
-  set(UTCSTAMP_GNU_EMULATOR "${emulator}" CACHE INTERNAL "What runs this build's programs here")
+  set(UTCSTAMP_GNU_EMULATOR "${emulator}" CACHE INTERNAL "What runs this build's programs here" FORCE)
+  set(UTCSTAMP_GNU_EMULATOR_FOR "${UTCSTAMP_SYSROOT}" CACHE INTERNAL "The sysroot whose loader it runs" FORCE)
 endif()
 if(UTCSTAMP_GNU_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${UTCSTAMP_GNU_EMULATOR})

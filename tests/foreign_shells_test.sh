@@ -63,8 +63,8 @@ newest_version() { # newest_version: the newest GLIBC_ version among those read
     grep -o 'GLIBC_[0-9][0-9.]*' | sed 's/GLIBC_//' | sort -V | tail -n 1
 }
 oldest=$1
-libc=$(find "$oldest/root" -name 'libc.so.6' 2>/dev/null | head -n 1)
-[ -n "$libc" ] || libc=$(find "${oldest%/*/*}"/*/"${oldest##*/}"/root -name 'libc.so.6' 2>/dev/null | head -n 1)
+libc=$(find "$oldest/root" -name 'libc.so.6' 2>/dev/null | head -n 1) || true
+[ -n "$libc" ] || libc=$(find "${oldest%/*/*}"/*/"${oldest##*/}"/root -name 'libc.so.6' 2>/dev/null | head -n 1) || true
 if [ -n "$libc" ]; then
     limit=$(readelf -W --version-info "$libc" | sed -n '/Version definition/,/Version needs/p' | newest_version)
     newest_needed=0
