@@ -70,9 +70,10 @@ forms=(
 
 # check LAYOUT FORM FORMAT EXPECTED COMMAND...: COMMAND under the preload
 # FORM prints what GNU date +FORMAT prints under EXPECTED (the same preload,
-# or none where the program cannot follow it), on either side of a second
-# between date's two readings, with status 0 and the standard error that
-# date gives under the same preload (or none).
+# or none where the program cannot follow it): a stamp of the same form from
+# date's first reading to its last, however long a loaded machine takes
+# between them (every format here orders as its text does), with status 0
+# and the standard error that date gives under the same preload (or none).
 check() {
     local layout=$1 form=$2 format=$3 expected=$4 before after got status=0 errors
     shift 4
@@ -85,8 +86,10 @@ check() {
         errors=""
     fi
     [ "$status" -eq 0 ] || fail "$layout, under $form: $* ends with status $status"
-    [ "$got" = "$before" ] || [ "$got" = "$after" ] \
-        || fail "$layout, under $form: $* prints '$got', GNU date '$before' then '$after'"
+    if [ "${#got}" -ne "${#before}" ] || [ "${got//[0-9]/0}" != "${before//[0-9]/0}" ] \
+            || [[ $got < $before ]] || [[ $got > $after ]]; then
+        fail "$layout, under $form: $* prints '$got', not from GNU date's '$before' to its '$after'"
+    fi
     [ "$(cat "$work/program.err")" = "$errors" ] \
         || fail "$layout, under $form: $* writes '$(cat "$work/program.err")' to standard error, not '$errors'"
 }
