@@ -123,6 +123,11 @@ for name in "$@"; do
     names+=("$name")
 done
 [ ${#names[@]} -gt 0 ] || { echo "FAIL: usage: check-shells PROGRAM..."; exit 1; }
+# between GOT FIRST LAST: GOT is a stamp of FIRST's form from FIRST to LAST
+# (each stamp orders as its text does), however long the readings take.
+between() {
+    [ "${#1}" -eq "${#2}" ] && [ "${1//[0-9]/0}" = "${2//[0-9]/0}" ] && [[ ! $1 < $2 ]] && [[ ! $1 > $3 ]]
+}
 if enable -f utcstamp calstamp 2>/dev/null; then
     library=utcstamp
 elif [ "${BASH_VERSINFO[0]}${BASH_VERSINFO[1]}" -lt 52 ]; then
@@ -139,14 +144,14 @@ for command in "${commands[@]}"; do
     before=$("/usr/bin/$name" "${words[@]:1}")
     "$name" -v result "${words[@]:1}" || fail "bash: $command -v failed"
     after=$("/usr/bin/$name" "${words[@]:1}")
-    [ "$result" = "$before" ] || [ "$result" = "$after" ] \
-        || fail "bash: $name -v gives '$result', the program '$before'"
+    between "$result" "$before" "$after" \
+        || fail "bash: $name -v gives '$result', the program '$before' then '$after'"
     zsh_result=$(zsh -fc 'zmodload utcstamp && [[ $(whence -w $1) = "$1: builtin" ]] \
         && $1 -v result "${@:2}" && print -r -- $result' zsh "${words[@]}") \
         || fail "zsh: $command through zmodload utcstamp failed"
     after=$("/usr/bin/$name" "${words[@]:1}")
-    [ "$zsh_result" = "$result" ] || [ "$zsh_result" = "$after" ] \
-        || fail "zsh: $name -v gives '$zsh_result', the program '$after'"
+    between "$zsh_result" "$before" "$after" \
+        || fail "zsh: $name -v gives '$zsh_result', the program '$before' then '$after'"
 done
 cd /
 for probe in usr no-such-name; do
