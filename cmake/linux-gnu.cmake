@@ -2,7 +2,9 @@
 # arm64, armhf, ...), compiled by clang against that architecture's C
 # library, GCC runtime, libstdc++ and shells' headers as Debian packages
 # them, unpacked into the sysroot UTCSTAMP_SYSROOT (tests/run fetches them
-# there with an apt of its own, into build/sysroots/ARCH/root). Debian's
+# with an apt of its own into build/sysroots/ARCH/root, and the same with
+# the oldest served release's C library into build/sysroots/ARCH/oldest,
+# which the packages are built against). Debian's
 # g++-multilib would give the host's GCC the same for i386 with -m32, but it
 # conflicts with other architectures' cross compilers, and GCC searches its
 # own multilib directories before a sysroot's; clang takes all from the
