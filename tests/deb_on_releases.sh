@@ -163,18 +163,8 @@ for probe in usr no-such-name; do
     [ $? = "$expected" ] || fail "zsh: nameprobe $probe's status is not the program's, $expected"
 done
 
-# Names that this bash's printf -v takes or refuses, with and without
-# assoc_expand_once: the status, the message and what is assigned.
-cases=(
-    'declare -A h; k=x|-v "h[\$k]"'
-    'declare -A h; k=x; shopt -s assoc_expand_once|-v "h[\$k]"'
-    'declare -A h; k="]"; shopt -s assoc_expand_once|-v h[$k]'
-    'declare -A h; k="]"; shopt -s assoc_expand_once|-vh[$k]'
-    'declare -A h; shopt -s assoc_expand_once|-v "h[]]"'
-    'declare -A h; k="]"|-v h[$k]'
-    'a=()|-v "a[-5]"'
-    'readonly r=1|-v r'
-)
+# Names that this bash's printf -v takes or refuses.
+mapfile -t cases < <(grep -v '^#' /tmp/printf-v-cases)
 for case in "${cases[@]}"; do
     setup=${case%%|*} option=${case#*|}
     builtin=$(bash -c "enable -f $library calstamp; $setup; calstamp $option 20; echo \"status \$?\"; declare -p h a r 2>/dev/null" 2>&1 \
@@ -236,7 +226,8 @@ enter() {
     mounted+=("$root/merged")
     system=$root/merged
     cp "$deb" "$system/tmp/utcstamp.deb"
-    cp "$work/utcstamp-previous.deb" "$work/check-shells" "$work/check-zsh" "$work/check-links" "$system/tmp/"
+    cp "$work/utcstamp-previous.deb" "$work/check-shells" "$work/check-zsh" "$work/check-links" \
+        "$source/tests/printf-v-cases" "$system/tmp/"
 }
 leave() {
     umount "$system"

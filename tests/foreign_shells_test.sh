@@ -175,18 +175,8 @@ for directory in "$@"; do
             || fail "$arch, $release: zsh's builtins at $seconds give"$'\n'"$got"$'\n'"where the program gives"$'\n'"$(cat "$expected")"
     done
 
-    # Names that this bash's printf -v takes or refuses, with and without
-    # assoc_expand_once: the status, the message and what is assigned.
-    cases=(
-        'declare -A h; k=x|-v "h[\$k]"'
-        'declare -A h; k=x; shopt -s assoc_expand_once|-v "h[\$k]"'
-        'declare -A h; k="]"; shopt -s assoc_expand_once|-v h[$k]'
-        'declare -A h; k="]"; shopt -s assoc_expand_once|-vh[$k]'
-        'declare -A h; shopt -s assoc_expand_once|-v "h[]]"'
-        'declare -A h; k="]"|-v h[$k]'
-        'a=()|-v "a[-5]"'
-        'readonly r=1|-v r'
-    )
+    # Names that this bash's printf -v takes or refuses.
+    mapfile -t cases < <(grep -v '^#' "$source/tests/printf-v-cases")
     for case in "${cases[@]}"; do
         setup=${case%%|*} option=${case#*|}
         builtin=$(pinned "${instants[0]}" "$root/bin/bash" -c "enable -f $bash_library calstamp; $setup; calstamp $option 20; echo \"status \$?\"; declare -p h a r 2>/dev/null" 2>&1 \
