@@ -9,9 +9,10 @@
 #   oldest release's C library has, nor does its Depends name a newer one;
 # - bash loads the builtins with enable -f and zsh the module with zmodload,
 #   and under the tests' clock (tests/test_clock.c, built for the
-#   architecture) each builtin's -v and its output give what the dynamic
-#   build prints; -v takes and refuses the names that this bash's printf -v
-#   does;
+#   architecture) the dynamic build, each builtin's -v and its output give
+#   what this machine's dynamic build of the reference build prints under
+#   the same clock; -v takes and refuses the names that this bash's printf
+#   -v does;
 # - bad input gives the builtins the same message and status as this
 #   machine's builtins of the reference build;
 # - under the release's libfaketime, the dynamic build and the zsh module
@@ -92,6 +93,13 @@ clang --target="$target" --sysroot="$sysroot" "${linker[@]}" -O2 -fPIC -shared -
     -o "$work/test_clock.so" "$source/tests/test_clock.c" -ldl \
     || { echo "FAIL: the tests' clock does not build for $arch" >&2; exit 1; }
 
+# The same clock for this machine's dynamic build, which tells the right
+# stamps from a fault that the architecture's builds share.
+preloadable_build=/libexec/utcstamp/utcstamp
+[ -x "$reference$preloadable_build" ] || { echo "FAIL: $reference holds no dynamic build to compare with" >&2; exit 1; }
+cc -O2 -fPIC -shared -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64 -o "$work/host_clock.so" "$source/tests/test_clock.c" -ldl \
+    || { echo "FAIL: the tests' clock does not build for this machine" >&2; exit 1; }
+
 declare -A arguments=([isostamp]=7 [hourtag]=5 [dottag]=-2 [minutetag]=-3 [secondtag]=1
     [ordhourstamp]=2 [epochfloor]=300 [epochof]="2040-01-01 00:00:00" [rangeoffset]="20261209 20261219")
 clock=/usr/lib/utcstamp-test/test_clock.so
@@ -143,12 +151,19 @@ for directory in "$@"; do
     fi
     echo "=== $arch, $release: bash $bash_version, zsh $zsh_version; the clock pinned at ${seconds_list[*]}"
     for seconds in "${seconds_list[@]}"; do
+        # What this machine's dynamic build prints at that instant, which
+        # the architecture's dynamic build and builtins must print too.
         expected=$work/expected-$release-$seconds
         : >"$expected"
         for command in "${commands[@]}"; do
             read -r -a words <<<"$command"
-            printf '%s %s\n' "${words[0]}" "$(pinned "$seconds" "$root$preloadable" "${words[@]}" 2>&1)" >>"$expected"
+            printf '%s %s\n' "${words[0]}" "$(LD_PRELOAD=$work/host_clock.so UTCSTAMP_TEST_CLOCK=$seconds \
+                "$reference$preloadable_build" "${words[@]}" 2>&1)" >>"$expected"
+            printf '%s %s\n' "${words[0]}" "$(pinned "$seconds" "$root$preloadable" "${words[@]}" 2>&1)" >>"$work/dynamic"
         done
+        [ "$(cat "$work/dynamic")" = "$(cat "$expected")" ] \
+            || fail "$arch, $release: the dynamic build at $seconds gives"$'\n'"$(cat "$work/dynamic")"$'\n'"where this machine's gives"$'\n'"$(cat "$expected")"
+        rm "$work/dynamic"
         # shellcheck disable=SC2034 # read by the shells through their arguments
         got=$(pinned "$seconds" "$root/bin/bash" -c '
             enable -f /usr/lib/bash/utcstamp "${@%% *}" || exit 1
