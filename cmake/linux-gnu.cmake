@@ -38,6 +38,12 @@ set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET ${GNU_TYPE})
 set(CMAKE_CXX_COMPILER_TARGET ${GNU_TYPE})
 set(CMAKE_SYSROOT ${UTCSTAMP_SYSROOT})
+# GCC's runtime and libstdc++'s headers under the sysroot's /usr: found
+# through its /lib, a link there, the headers' paths would leave the
+# sysroot once their ".." were taken away, and the build would never be up
+# to date.
+set(CMAKE_C_COMPILER_EXTERNAL_TOOLCHAIN ${UTCSTAMP_SYSROOT}/usr)
+set(CMAKE_CXX_COMPILER_EXTERNAL_TOOLCHAIN ${UTCSTAMP_SYSROOT}/usr)
 set(CMAKE_LIBRARY_ARCHITECTURE ${MULTIARCH})
 # Headers and libraries are the target's alone; programs are this machine's.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
