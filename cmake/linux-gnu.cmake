@@ -50,24 +50,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 
-# The system's linker and binutils know this machine's programs alone: lld
-# links for most targets, and for one that it does not (s390x in LLVM 14)
-# the architecture's GNU binutils do; LLVM's tools read and strip every
-# target's files.
+# The system's linker and binutils know this machine's programs alone;
+# LLVM's tools read and strip every target's files.
+include(${CMAKE_CURRENT_LIST_DIR}/cross-tools.cmake)
 if(NOT UTCSTAMP_GNU_ARCH STREQUAL build_arch)
-  execute_process(COMMAND ${CMAKE_C_COMPILER} --target=${GNU_TYPE} -fuse-ld=lld -nostdlib
-      -Wl,--entry=0 -x c - -o ${CMAKE_BINARY_DIR}/lld-links-${UTCSTAMP_GNU_ARCH}
-    INPUT_FILE /dev/null RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
-  file(REMOVE ${CMAKE_BINARY_DIR}/lld-links-${UTCSTAMP_GNU_ARCH})
-  if(status EQUAL 0)
-    set(linker_option "-fuse-ld=lld")
-  else()
-    find_program(UTCSTAMP_GNU_LINKER ${GNU_TYPE}-ld)
-    if(NOT UTCSTAMP_GNU_LINKER)
-      message(FATAL_ERROR "lld does not link for ${UTCSTAMP_GNU_ARCH}: install binutils-${GNU_TYPE}")
-    endif()
-    set(linker_option "--ld-path=${UTCSTAMP_GNU_LINKER}")
-  endif()
+  cross_linker_option(linker_option ${GNU_TYPE} ${GNU_TYPE})
   foreach(kind EXE SHARED MODULE)
     set(CMAKE_${kind}_LINKER_FLAGS_INIT "${linker_option}")
   endforeach()
@@ -85,29 +72,12 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES UTCSTAMP_GNU_EMULATOR UTCSTAMP_
 if(NOT DEFINED UTCSTAMP_GNU_EMULATOR OR NOT UTCSTAMP_GNU_EMULATOR_FOR STREQUAL "${UTCSTAMP_SYSROOT}")
   file(GLOB loaders ${UTCSTAMP_SYSROOT}/lib/ld-linux*.so.[0-9] ${UTCSTAMP_SYSROOT}/lib/ld*.so.[0-9]
     ${UTCSTAMP_SYSROOT}/lib64/ld*.so.[0-9])
-  string(REPLACE ":" ";" directories "$ENV{PATH}")
-  set(candidates "")
-  foreach(directory ${directories})
-    file(GLOB found ${directory}/qemu-*)
-    foreach(candidate ${found})
-      # /bin and /usr/bin hold the same programs on a merged system.
-      file(REAL_PATH ${candidate} candidate)
-      list(APPEND candidates ${candidate})
-    endforeach()
-  endforeach()
-  list(REMOVE_DUPLICATES candidates)
   set(emulator "")
   foreach(loader ${loaders})
-    foreach(candidate ${candidates})
-      execute_process(COMMAND ${candidate} -L ${UTCSTAMP_SYSROOT} ${loader}
-        OUTPUT_VARIABLE said ERROR_VARIABLE said TIMEOUT 10)
-      # glibc's loader before 2.33 shows its usage; later ones say what is missing.
-      if(said MATCHES "Usage: ld.so |: missing program name")
-        set(emulator ${candidate} -L ${UTCSTAMP_SYSROOT})
-        break()
-      endif()
-    endforeach()
-    if(emulator)
+    # glibc's loader before 2.33 shows its usage; later ones say what is missing.
+    qemu_running(qemu "Usage: ld.so |: missing program name" -L ${UTCSTAMP_SYSROOT} ${loader})
+    if(qemu)
+      set(emulator ${qemu} -L ${UTCSTAMP_SYSROOT})
       break()
     endif()
   endforeach()

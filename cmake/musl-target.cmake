@@ -7,6 +7,7 @@
 # holds Debian's musl-dev for it (empty for the system's own) and sets:
 #   musl_arch      the Debian architecture name
 #   musl_native    whether it is the build machine's own
+#   musl_build_arch  the build machine's Debian architecture
 #   musl_triple    the target, as clang and Debian's musl-dev name it
 #   musl_cpu       the GNU name of its processor
 #   musl_gnu_type  the GNU name of its glibc system, which names its binutils
@@ -17,6 +18,7 @@
 #   musl_emulator  what runs its programs here: empty where the machine runs
 #                  them itself, else the qemu-user program that runs musl's
 #                  loader for it
+include(${CMAKE_CURRENT_LIST_DIR}/cross-tools.cmake)
 function(musl_target arch sysroot)
   find_program(UTCSTAMP_DPKG_ARCHITECTURE dpkg-architecture)
   if(NOT UTCSTAMP_DPKG_ARCHITECTURE)
@@ -56,25 +58,12 @@ function(musl_target arch sysroot)
   if(EXISTS ${loader})
     execute_process(COMMAND ${loader} OUTPUT_VARIABLE said ERROR_VARIABLE said)
     if(NOT said MATCHES "^musl libc")
-      string(REPLACE ":" ";" directories "$ENV{PATH}")
-      set(candidates "")
-      foreach(directory ${directories})
-        file(GLOB found ${directory}/qemu-*)
-        list(APPEND candidates ${found})
-      endforeach()
-      list(REMOVE_DUPLICATES candidates)
-      foreach(candidate ${candidates})
-        execute_process(COMMAND ${candidate} ${loader} OUTPUT_VARIABLE said ERROR_VARIABLE said
-          TIMEOUT 10)
-        if(said MATCHES "^musl libc")
-          set(emulator ${candidate})
-          break()
-        endif()
-      endforeach()
+      qemu_running(emulator "^musl libc" ${loader})
     endif()
   endif()
 
   set(musl_arch ${ARCH} PARENT_SCOPE)
+  set(musl_build_arch ${build_arch} PARENT_SCOPE)
   if(ARCH STREQUAL build_arch)
     set(musl_native ON PARENT_SCOPE)
   else()

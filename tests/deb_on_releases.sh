@@ -79,7 +79,7 @@ sed -i 's/^Version: .*/&~previous/' "$work/previous/DEBIAN/control"
 dpkg-deb --root-owner-group -Zgzip -b "$work/previous" "$work/utcstamp-previous.deb" >/dev/null
 bash_library=$work/deb/usr/lib/bash/utcstamp
 [ -e "$bash_library" ] || skip "the .deb carries no shell builtins"
-mapfile -t programs <"$build/programs.txt"
+mapfile -t commands < <("$source/tests/shell-commands" "$build/programs.txt")
 
 system() { # system RELEASE: the directory of a system of RELEASE, made if need be
     local release=$1 minimal=$cache/$1-minbase
@@ -109,20 +109,13 @@ system() { # system RELEASE: the directory of a system of RELEASE, made if need 
 # The checks run inside each system, with its own shells.
 cat >"$work/check-shells" <<'EOF'
 #!/bin/bash
-# Each program named in the arguments (the build's list) with its arguments
-# (-1 where none are given): the builtin's -v against the program.
+# Each command in the arguments (a program of the build's list with its
+# arguments): the builtin's -v against the program.
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
-declare -A arguments=([isostamp]=7 [hourtag]=5 [dottag]=-2 [minutetag]=-3 [secondtag]=1
-    [ordhourstamp]=2 [epochfloor]=300 [epochof]="2040-01-01 00:00:00" [rangeoffset]="20261209 20261219")
-commands=()
-names=()
-for name in "$@"; do
-    [ "$name" = nameprobe ] && continue
-    commands+=("$name ${arguments[$name]:--1}")
-    names+=("$name")
-done
-[ ${#names[@]} -gt 0 ] || { echo "FAIL: usage: check-shells PROGRAM..."; exit 1; }
+commands=("$@")
+names=("${commands[@]%% *}")
+[ ${#names[@]} -gt 0 ] || { echo "FAIL: usage: check-shells COMMAND..."; exit 1; }
 # between GOT FIRST LAST: GOT is a stamp of FIRST's form from FIRST to LAST
 # (each stamp orders as its text does), however long the readings take.
 between() {
@@ -283,7 +276,7 @@ for release in "${releases[@]}"; do
     # Installed at a lower version, then upgraded to this one.
     if installs "installed at a lower version" "$version~previous" --install /tmp/utcstamp-previous.deb \
             && installs "upgraded" "$version" --install /tmp/utcstamp.deb; then
-        in_system /tmp/check-shells "${programs[@]}" || fail "$release: the shells' builtins do not behave as the programs"
+        in_system /tmp/check-shells "${commands[@]}" || fail "$release: the shells' builtins do not behave as the programs"
         # A package that adds the module directory of a zsh of a later
         # version, as an upgrade of zsh within the release does, named after
         # this zsh's with its last number one higher.

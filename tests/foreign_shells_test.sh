@@ -55,7 +55,6 @@ for file in "$bash_library" "$zsh_modules/utcstamp.so" "$preloadable"; do
     [ -e "$work/deb$file" ] || fail "the .deb for $arch holds no $file"
 done
 [ "$failed" = 0 ] || exit 1
-mapfile -t programs <"$build/programs.txt"
 
 # The glibc symbol versions that the package's files need, against the
 # oldest release's C library: the same versions on every architecture, so
@@ -86,10 +85,8 @@ fi
 
 # The tests' clock, for this architecture, against the C library that the
 # package is linked against, so that it loads into every release's shells.
-linker=(-fuse-ld=lld)
-gnu_linker=$(cache_value UTCSTAMP_GNU_LINKER "$build")
-[ -z "$gnu_linker" ] || [ "${gnu_linker%-NOTFOUND}" != "$gnu_linker" ] || linker=(--ld-path="$gnu_linker")
-clang --target="$target" --sysroot="$sysroot" "${linker[@]}" -O2 -fPIC -shared -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64 \
+read -ra link_flags <<<"$(cache_value CMAKE_SHARED_LINKER_FLAGS "$build")"
+clang --target="$target" --sysroot="$sysroot" "${link_flags[@]}" -O2 -fPIC -shared -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64 \
     -o "$work/test_clock.so" "$source/tests/test_clock.c" -ldl \
     || { echo "FAIL: the tests' clock does not build for $arch" >&2; exit 1; }
 
@@ -100,8 +97,7 @@ preloadable_build=/libexec/utcstamp/utcstamp
 cc -O2 -fPIC -shared -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64 -o "$work/host_clock.so" "$source/tests/test_clock.c" -ldl \
     || { echo "FAIL: the tests' clock does not build for this machine" >&2; exit 1; }
 
-declare -A arguments=([isostamp]=7 [hourtag]=5 [dottag]=-2 [minutetag]=-3 [secondtag]=1
-    [ordhourstamp]=2 [epochfloor]=300 [epochof]="2040-01-01 00:00:00" [rangeoffset]="20261209 20261219")
+mapfile -t commands < <("$source/tests/shell-commands" "$build/programs.txt")
 clock=/usr/lib/utcstamp-test/test_clock.so
 # 16 December 2026, 22:17:51 UTC, and 3 March 2100, past 32-bit time_t's end.
 instants=(1797459471 4107450000)
@@ -140,10 +136,6 @@ for directory in "$@"; do
 
     # Each builtin against the dynamic build, at each instant; past 2038
     # only where the C library has a 64-bit clock.
-    commands=()
-    for name in "${programs[@]}"; do
-        [ "$name" = nameprobe ] || commands+=("$name ${arguments[$name]:--1}")
-    done
     seconds_list=("${instants[0]}")
     if readelf -W --dyn-syms "$(find "$root" -name 'libc.so.6' | head -n 1)" | grep ' __clock_gettime64@' >/dev/null \
             || readelf -hW "$root$preloadable" | grep 'Class: *ELF64' >/dev/null; then

@@ -45,6 +45,7 @@ void set_utc_zone()
 // clock (2.34 and later), it is read; before, the 32-bit one, whose readings
 // end in 2038. A weak reference, with no version from the library linked
 // against, which has no such symbol: found by name where glibc has it.
+#define UTCSTAMP_CLOCK64_BY_NAME 1
 namespace {
 struct timespec64 {
     std::int64_t tv_sec;
@@ -52,30 +53,24 @@ struct timespec64 {
 };
 } // namespace
 extern "C" int utcstamp_clock_gettime64(clockid_t, timespec64*) __asm__("__clock_gettime64") __attribute__((weak));
+#endif
 
 std::optional<sys_seconds> now()
 {
+#ifdef UTCSTAMP_CLOCK64_BY_NAME
     if (utcstamp_clock_gettime64 != nullptr) {
         timespec64 clock{};
         if (utcstamp_clock_gettime64(CLOCK_REALTIME, &clock) != 0)
             return std::nullopt;
         return sys_seconds{seconds{clock.tv_sec}};
     }
-    timespec clock{};
-    if (::clock_gettime(CLOCK_REALTIME, &clock) != 0)
-        return std::nullopt;
-    return sys_seconds{seconds{std::int64_t{clock.tv_sec}}};
-}
-#else
-std::optional<sys_seconds> now()
-{
+#endif
     // clock_gettime, unlike time, tells a failure apart from the instant -1.
     timespec clock{};
     if (::clock_gettime(CLOCK_REALTIME, &clock) != 0)
         return std::nullopt;
     return sys_seconds{seconds{std::int64_t{clock.tv_sec}}};
 }
-#endif
 
 fault clock_start(start_point from, sys_seconds* start)
 {

@@ -1,0 +1,49 @@
+# What a build for another machine asks of this one, for the toolchain files
+# (linux-musl.cmake, linux-gnu.cmake) and the target's description
+# (musl-target.cmake).
+
+# qemu_running(OUTPUT PATTERN ARGUMENT...) sets OUTPUT to the first
+# qemu-user program on PATH that, given the ARGUMENTs, says what PATTERN
+# matches (a loader of its architecture, run with no program, names itself),
+# else to "".
+function(qemu_running output pattern)
+  string(REPLACE ":" ";" directories "$ENV{PATH}")
+  set(candidates "")
+  foreach(directory ${directories})
+    file(GLOB found ${directory}/qemu-*)
+    foreach(candidate ${found})
+      # /bin and /usr/bin hold the same programs on a merged system.
+      file(REAL_PATH ${candidate} candidate)
+      list(APPEND candidates ${candidate})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES candidates)
+  foreach(candidate ${candidates})
+    execute_process(COMMAND ${candidate} ${ARGN} OUTPUT_VARIABLE said ERROR_VARIABLE said TIMEOUT 10)
+    if(said MATCHES "${pattern}")
+      set(${output} ${candidate} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${output} "" PARENT_SCOPE)
+endfunction()
+
+# cross_linker_option(OUTPUT TARGET GNU_TYPE) sets OUTPUT to the option that
+# makes clang link for TARGET: the system's linker links for this machine
+# alone; lld links for most targets, and for one that it does not (s390x in
+# LLVM 14) the architecture's GNU binutils (binutils-GNU_TYPE) do.
+function(cross_linker_option output target gnu_type)
+  set(probe ${CMAKE_BINARY_DIR}/lld-links-${target})
+  execute_process(COMMAND ${CMAKE_C_COMPILER} --target=${target} -fuse-ld=lld -nostdlib -Wl,--entry=0 -x c - -o ${probe}
+    INPUT_FILE /dev/null RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  file(REMOVE ${probe})
+  if(status EQUAL 0)
+    set(${output} -fuse-ld=lld PARENT_SCOPE)
+    return()
+  endif()
+  find_program(UTCSTAMP_LINKER_${gnu_type} ${gnu_type}-ld)
+  if(NOT UTCSTAMP_LINKER_${gnu_type})
+    message(FATAL_ERROR "lld does not link for ${target}: install binutils-${gnu_type}")
+  endif()
+  set(${output} --ld-path=${UTCSTAMP_LINKER_${gnu_type}} PARENT_SCOPE)
+endfunction()
