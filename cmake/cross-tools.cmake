@@ -47,3 +47,14 @@ function(cross_linker_option output target gnu_type)
   endif()
   set(${output} --ld-path=${UTCSTAMP_LINKER_${gnu_type}} PARENT_SCOPE)
 endfunction()
+
+# clang_for(PROCESSOR TARGET): a toolchain file's compilers, clang for the
+# Linux TARGET (a triple), whose processor's GNU name is PROCESSOR.
+macro(clang_for processor target)
+  set(CMAKE_SYSTEM_NAME Linux)
+  set(CMAKE_SYSTEM_PROCESSOR ${processor})
+  set(CMAKE_C_COMPILER clang)
+  set(CMAKE_CXX_COMPILER clang++)
+  set(CMAKE_C_COMPILER_TARGET ${target})
+  set(CMAKE_CXX_COMPILER_TARGET ${target})
+endmacro()

@@ -31,12 +31,8 @@ endforeach()
 execute_process(COMMAND dpkg-architecture -qDEB_BUILD_ARCH
   OUTPUT_VARIABLE build_arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR ${GNU_CPU})
-set(CMAKE_C_COMPILER clang)
-set(CMAKE_CXX_COMPILER clang++)
-set(CMAKE_C_COMPILER_TARGET ${GNU_TYPE})
-set(CMAKE_CXX_COMPILER_TARGET ${GNU_TYPE})
+include(${CMAKE_CURRENT_LIST_DIR}/cross-tools.cmake)
+clang_for(${GNU_CPU} ${GNU_TYPE})
 set(CMAKE_SYSROOT ${UTCSTAMP_SYSROOT})
 # GCC's runtime and libstdc++'s headers under the sysroot's /usr: found
 # through its /lib, a link there, the headers' paths would leave the
@@ -52,7 +48,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 
 # The system's linker and binutils know this machine's programs alone;
 # LLVM's tools read and strip every target's files.
-include(${CMAKE_CURRENT_LIST_DIR}/cross-tools.cmake)
 if(NOT UTCSTAMP_GNU_ARCH STREQUAL build_arch)
   cross_linker_option(linker_option ${GNU_TYPE} ${GNU_TYPE})
   foreach(kind EXE SHARED MODULE)

@@ -12,12 +12,7 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES UTCSTAMP_MUSL_ARCH UTCSTAMP_MUS
 include(${CMAKE_CURRENT_LIST_DIR}/musl-target.cmake)
 musl_target("${UTCSTAMP_MUSL_ARCH}" "${UTCSTAMP_MUSL_SYSROOT}")
 
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR ${musl_cpu})
-set(CMAKE_C_COMPILER clang)
-set(CMAKE_CXX_COMPILER clang++)
-set(CMAKE_C_COMPILER_TARGET ${musl_triple})
-set(CMAKE_CXX_COMPILER_TARGET ${musl_triple})
+clang_for(${musl_cpu} ${musl_triple})
 if(musl_emulator)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${musl_emulator})
 endif()
