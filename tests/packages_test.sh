@@ -208,13 +208,30 @@ fi
 # The dynamic build that a preload runs is started on glibc older than the
 # one it was linked against too (src/CMakeLists.txt), which would not run
 # its own initialisers: it has none but the compiler's one (crtbegin's).
+one_initialiser() { # one_initialiser NAME FILE: fails unless FILE's .init_array holds one pointer at most
+    local pointer=4 init
+    readelf -hW "$2" | grep -q 'Class: *ELF64' && pointer=8
+    init=$(readelf -SW "$2" | awk '{ for (i = 1; i < NF; i++) if ($i == ".init_array") print $(i + 4) }')
+    [ $((16#${init:-0})) -le "$pointer" ] \
+        || fail "$1 has initialisers of its own (.init_array of 0x$init bytes), which glibc before 2.34 does not run"
+}
 preloadable=$work/deb/usr/libexec/utcstamp/utcstamp
 if [ -e "$preloadable" ]; then
-    pointer=4
-    readelf -hW "$preloadable" | grep -q 'Class: *ELF64' && pointer=8
-    init=$(readelf -SW "$preloadable" | awk '{ for (i = 1; i < NF; i++) if ($i == ".init_array") print $(i + 4) }')
-    [ $((16#${init:-0})) -le "$pointer" ] \
-        || fail "the dynamic build has initialisers of its own (.init_array of 0x$init bytes), which glibc before 2.34 does not run"
+    # The check itself, on objects of the build's compiler with one
+    # initialiser, which it passes, and with two, which it fails.
+    compiler=$(cache_value CMAKE_C_COMPILER)
+    first='__attribute__((constructor)) void first(void) {}'
+    second='__attribute__((constructor)) void second(void) {}'
+    "$compiler" -x c -c -o "$work/initialiser-1.o" - <<<"$first" || fail "$compiler does not compile an initialiser"
+    "$compiler" -x c -c -o "$work/initialisers-2.o" - <<<"$first"$'\n'"$second" \
+        || fail "$compiler does not compile two initialisers"
+    (one_initialiser initialiser-1.o "$work/initialiser-1.o") || fail "the check fails an object with one initialiser"
+    status=0
+    (one_initialiser initialisers-2.o "$work/initialisers-2.o") 2>"$work/initialisers.err" || status=$?
+    if [ "$status" -ne 1 ] || ! grep -qxE 'FAIL: initialisers-2\.o has initialisers of its own \(\.init_array of 0x0*(8|10) bytes\), which glibc before 2\.34 does not run' "$work/initialisers.err"; then
+        show_fail "$work/initialisers.err" "the check passes an object with two initialisers (status $status)"
+    fi
+    one_initialiser "the dynamic build" "$preloadable"
 fi
 
 # The .deb installs with dpkg into a root of its own, never into this
