@@ -3,7 +3,8 @@
 # small source (tests/hardening/weakened.cpp) made by COMPILER as the project
 # builds its own files: with every protection, as a program and as a shell's
 # library, the check passes it; with one protection weakened or left out, it
-# fails it, naming that protection and no other.
+# fails it, naming that protection and no other, in the whole line that it
+# gives where that line is the same from every compiler.
 #   tests/hardening_check_test.sh COMPILER
 # A row whose protection the compiler does not offer for its target, or that
 # the check reads only in x86 code, is skipped where that is so, saying so.
@@ -19,17 +20,48 @@ protected=(-O2 -fstack-protector-strong -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2
 # the rest in libraries alone.
 # kind | what the check must say is missing (empty: nothing) | the
 # protection's own flag, which the compiler must take | compile flags after
-# the protected ones | link flags after those of the kind
+# the protected ones | link flags after those of the kind | the whole line
+# that the check must give, where the source fixes it (the size of a frame
+# is the compiler's choice)
+stack_protector='FAIL: program weakened has no strong stack protector: no function that reads the clock into its own frame calls __stack_chk_fail (-fstack-protector-strong), such as seconds_now()'
+relro='FAIL: library libweakened.so has no RELRO: no GNU_RELRO segment (link with -z relro)'
+binding='FAIL: library libweakened.so has no immediate binding: no BIND_NOW in its dynamic section (link with -z now)'
 rows=(
-    'program|||'
-    'library|||'
-    'program|strong stack protector|-fstack-protector-strong|-fstack-protector|'
-    'program|strong stack protector|-fstack-protector-strong|-fno-stack-protector|'
-    'program|fortification||-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=1|'
-    'library|stack clash protection|-fstack-clash-protection|-fno-stack-clash-protection|'
-    'library|control-flow protection|-fcf-protection|-fcf-protection=none|'
-    'library|RELRO|||-Wl,-z,norelro'
-    'library|immediate binding|||-Wl,-z,lazy'
+    'program|||||'
+    'library|||||'
+    "program|strong stack protector|-fstack-protector-strong|-fstack-protector||$stack_protector"
+    "program|strong stack protector|-fstack-protector-strong|-fno-stack-protector||$stack_protector"
+    'program|fortification||-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=1||FAIL: program weakened has no fortification: 1 of its objects are optimised without it (-D_FORTIFY_SOURCE=2), such as CMakeFiles/weakened.dir/weakened.cpp.o'
+    'library|stack clash protection|-fstack-clash-protection|-fno-stack-clash-protection||'
+    'library|control-flow protection|-fcf-protection|-fcf-protection=none||FAIL: library libweakened.so has no control-flow protection: 2 exported functions do not begin with endbr, such as _Z11newlines_ini (-fcf-protection)'
+    "library|RELRO|||-Wl,-z,norelro|$relro"
+    "library|immediate binding|||-Wl,-z,lazy|$binding"
+)
+# right EXPECTED LINE STATUS SAID: whether the check's verdict on a build is
+# the right one: a pass, saying nothing, where EXPECTED is empty; else
+# status 1 and every FAIL line SAID naming EXPECTED as missing and nothing
+# else, and SAID being LINE where that is given.
+right() {
+    local expected=$1 line=$2 status=$3 said=$4
+    if [ -z "$expected" ]; then
+        [ "$status" -eq 0 ] && [ -z "$said" ]
+        return
+    fi
+    [ "$status" -eq 1 ] || return 1
+    if [ -n "$line" ]; then
+        [ "$said" = "$line" ]
+        return
+    fi
+    [ "$(sed -E 's/^FAIL: [^ ]+ [^ ]+ has no (.*): .*/\1/' <<<"$said" | sort -u)" = "$expected" ]
+}
+# Verdicts that right must refuse: a failure for another protection than
+# the one weakened, by its whole line or by its name, and one for that
+# protection and another.
+clash='FAIL: library libweakened.so has no stack clash protection: a function lowers the stack pointer by 6024 bytes at once (-fstack-clash-protection)'
+wrong=(
+    "RELRO|$relro|$binding"
+    "stack clash protection||$binding"
+    "stack clash protection||$clash"$'\n'"$binding"
 )
 takes() { # takes FLAG: whether the compiler compiles with FLAG and says nothing
     printf 'int probe(int x) { return x + 1; }\n' |
@@ -39,8 +71,15 @@ x86=no
 case $("$compiler" -dumpmachine) in x86_64-* | i?86-*) x86=yes ;; esac
 
 failed=0 number=0
+for verdict in "${wrong[@]}"; do
+    IFS='|' read -r -d '' expected line said <<<"$verdict" || true
+    if right "$expected" "$line" 1 "${said%$'\n'}"; then
+        echo "FAIL: a verdict for a build without $expected is taken as right: ${said%$'\n'}" >&2
+        failed=1
+    fi
+done
 for row in "${rows[@]}"; do
-    IFS='|' read -r kind expected own compile link <<<"$row"
+    IFS='|' read -r kind expected own compile link line <<<"$row"
     number=$((number + 1))
     name="row $number ($kind, ${compile:-${link:-every protection}})"
     if [ -n "$own" ] && ! takes "$own"; then
@@ -75,16 +114,16 @@ for row in "${rows[@]}"; do
     (cd "$dir" && "${command[@]}" && "$compiler" "${linking[@]}" "${extra_link[@]}" \
         -o "$file" CMakeFiles/weakened.dir/weakened.cpp.o) || { echo "FAIL: $name does not build" >&2; failed=1; continue; }
     status=0
-    "$source/hardening_test.sh" "$kind" "$file" "$dir/compile_commands.json" weakened \
+    # In the C locale, the function that the check gives as an example is
+    # the same on every machine.
+    LC_ALL=C "$source/hardening_test.sh" "$kind" "$file" "$dir/compile_commands.json" weakened \
         >"$dir/out" 2>"$dir/err" || status=$?
     said=$(grep '^FAIL: ' "$dir/err" || true)
+    right "$expected" "$line" "$status" "$said" && continue
     if [ -z "$expected" ]; then
-        [ "$status" -eq 0 ] && [ -z "$said" ] && continue
         echo "FAIL: $name: the check fails it:" >&2
     else
-        named=$(sed -E 's/^FAIL: [^ ]+ [^ ]+ has no (.*): .*/\1/' <<<"$said" | sort -u)
-        [ "$status" -eq 1 ] && [ "$named" = "$expected" ] && continue
-        echo "FAIL: $name: the check should fail it for its $expected alone; it says (status $status):" >&2
+        echo "FAIL: $name: the check should fail it for its $expected alone${line:+, saying: $line}; it says (status $status):" >&2
     fi
     cat "$dir/out" "$dir/err" >&2
     failed=1
