@@ -14,7 +14,9 @@
 #   others as it does, assoc_expand_once set or not (the bash versions differ
 #   here);
 # - the dynamic build that the programs run under a preload starts on that
-#   release's glibc;
+#   release's glibc, and every version of a C library's symbols that the
+#   .deb's files need (the dynamic build's start file's __libc_start_main
+#   among them) is one that the release's C library defines;
 # - the package installs at a lower version (the same package with a lower
 #   version number), upgrades to this one and downgrades back, and each time
 #   every zsh module directory's link leads to the installed module, from
@@ -80,6 +82,19 @@ dpkg-deb --root-owner-group -Zgzip -b "$work/previous" "$work/utcstamp-previous.
 bash_library=$work/deb/usr/lib/bash/utcstamp
 [ -e "$bash_library" ] || skip "the .deb carries no shell builtins"
 mapfile -t commands < <("$source/tests/shell-commands" "$build/programs.txt")
+# The versions of a C library's symbols that the .deb's files need, one
+# "LIBRARY VERSION FILE" a line (objdump -p: each library, then the versions
+# needed from it; a file that is no ELF file needs none).
+while IFS= read -r -d '' file; do
+    dump=$(objdump -p "$file" 2>/dev/null) || continue
+    awk -v file="${file#"$work/deb"}" '
+        /^Version References:/ { references = 1; next }
+        /^$/ { references = 0 }
+        references && /^ *required from / { library = $3; sub(/:$/, "", library); next }
+        references && $1 ~ /^0x/ { print library, $4, file }' <<<"$dump"
+done < <(find "$work/deb" -type f -print0) >"$work/needed-versions"
+[ -s "$work/needed-versions" ] || { echo "FAIL: no file in the .deb needs a version of a C library's symbols" >&2; exit 1; }
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 
 system() { # system RELEASE: the directory of a system of RELEASE, made if need be
     local release=$1 minimal=$cache/$1-minbase
@@ -156,9 +171,13 @@ for probe in usr no-such-name; do
     [ $? = "$expected" ] || fail "zsh: nameprobe $probe's status is not the program's, $expected"
 done
 
-# Names that this bash's printf -v takes or refuses.
-mapfile -t cases < <(grep -v '^#' /tmp/printf-v-cases)
+# Names that this bash's printf -v takes or refuses (read from the file
+# itself: this system has no /dev/fd for a process substitution).
+mapfile -t cases </tmp/printf-v-cases || fail "the printf -v cases cannot be read"
+compared=0
 for case in "${cases[@]}"; do
+    case $case in '#'* | '') continue ;; esac
+    compared=1
     setup=${case%%|*} option=${case#*|}
     builtin=$(bash -c "enable -f $library calstamp; $setup; calstamp $option 20; echo \"status \$?\"; declare -p h a r 2>/dev/null" 2>&1 \
         | sed 's/calstamp/NAME/g; s/[0-9]\{8\}/STAMP/g')
@@ -167,6 +186,7 @@ for case in "${cases[@]}"; do
     [ "$builtin" = "$printf" ] \
         || fail "bash $BASH_VERSION: calstamp $option after '$setup' gives"$'\n'"$builtin"$'\n'"where printf gives"$'\n'"$printf"
 done
+[ "$compared" = 1 ] || fail "no printf -v case in /tmp/printf-v-cases"
 # Under a preload, the programs run their dynamic build (found through
 # /proc, which this system has not mounted), which starts on this release's
 # glibc: under a preload that cannot be loaded, it gives the loader's
@@ -272,6 +292,20 @@ for release in "${releases[@]}"; do
     nm -D --undefined-only "$bash_library" | awk '$1 == "U" && $2 !~ /@/ { print $2 }' | sort -u >"$root/needed"
     lacking=$(comm -23 "$root/needed" "$root/exported")
     [ -z "$lacking" ] || fail "$release's bash does not export what the builtins need: ${lacking//$'\n'/ }"
+    # The C library's symbol versions that the .deb's files need, against
+    # those that this release's defines: the dynamic build's start file
+    # calls the oldest __libc_start_main, which every release has.
+    while read -r library needed file; do
+        path=$(in_system sh -c 'for d in /lib/$1 /usr/lib/$1 /lib64 /usr/lib64 /lib /usr/lib; do
+                [ -e "$d/$2" ] && exec readlink -f "$d/$2"; done; exit 1' sh "$multiarch" "$library" </dev/null) \
+            || { fail "$release has no $library, which $file needs"; continue; }
+        defined=$(objdump -p "$system$path")
+        if ! awk -v version="$needed" '/^Version definitions:/ { d = 1; next } /^$/ { d = 0 }
+                d && $1 ~ /^[0-9]+$/ && $4 == version { found = 1 } END { exit !found }' <<<"$defined"; then
+            symbols=$(objdump -T "$work/deb$file" | awk -v v="$needed" '$0 ~ "[ (]" v "[) ]" { print $NF }')
+            fail "$release's $library has no $needed, which $file needs for ${symbols//$'\n'/ }"
+        fi
+    done <"$work/needed-versions"
 
     # Installed at a lower version, then upgraded to this one.
     if installs "installed at a lower version" "$version~previous" --install /tmp/utcstamp-previous.deb \
