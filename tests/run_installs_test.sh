@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# What tests/run does when a package that the tests need is missing, with a
+# stand-in apt-get that answers as apt does and changes nothing: every
+# install it asks for removes no package (--no-remove), and a package that
+# cannot be installed is named, with apt's reason, in one line before the
+# steps run and again under the summary, while one that installs is not.
+# Three packages are missing: each is found by its tool's absence from PATH
+# (a PATH of links to every program on this one, but those three), and
+# apt would remove others for one and has none of another. tests/run runs
+# from a copy of its own, with one step, lint, which a stand-in passes.
+#   tests/run_installs_test.sh
+set -euo pipefail
+source=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The programs on PATH as links, the first of each name as PATH finds it,
+# less the tools of the packages to miss.
+farm=$work/path
+mkdir "$farm"
+IFS=: read -r -a directories <<<"$PATH"
+for ((i = ${#directories[@]} - 1; i >= 0; i--)); do
+    [ -d "${directories[i]}" ] || continue
+    find "${directories[i]}/" -mindepth 1 -maxdepth 1 -exec ln -sfn -t "$farm" {} +
+done
+rm -f "$farm/mandoc" "$farm/qemu-i386" "$farm/datefudge"
+
+stand_ins=$work/stand-ins
+mkdir "$stand_ins"
+# apt-get: records each command line; for qemu-user it would remove two
+# packages (and so fails when told to remove none), and it has no datefudge.
+cat >"$stand_ins/apt-get" <<'EOF'
+#!/bin/sh
+echo "$*" >>"$APT_LOG"
+case " $* " in *" install "*) ;; *) exit 0 ;; esac
+echo "Reading package lists..."
+case " $* " in
+*" qemu-user "*)
+    printf '%s\n' "The following packages will be REMOVED:" "  gcc-aarch64-linux-gnu g++-aarch64-linux-gnu" \
+        "The following NEW packages will be installed:" "  qemu-user"
+    case " $* " in *" --no-remove "*) echo "E: Packages need to be removed but remove is disabled." >&2; exit 100 ;; esac
+    ;;
+esac
+case " $* " in
+*" datefudge "*)
+    echo "Package datefudge is not available, but is referred to by another package."
+    echo "E: Package 'datefudge' has no installation candidate" >&2
+    exit 100
+    ;;
+esac
+exit 0
+EOF
+# sudo, where this runs as another user than root: the command itself.
+printf '#!/bin/sh\nexec "$@"\n' >"$stand_ins/sudo"
+chmod +x "$stand_ins/apt-get" "$stand_ins/sudo"
+
+copy=$work/copy
+mkdir -p "$copy/tests"
+cp "$source/tests/run" "$copy/tests/run"
+# The checks compile against the zsh module's headers from src.
+ln -s "$source/src" "$copy/src"
+printf '#!/bin/sh\necho "lint: stand-in"\n' >"$copy/tests/lint"
+chmod +x "$copy/tests/lint"
+
+status=0
+APT_LOG=$work/apt.log PATH=$stand_ins:$farm "$copy/tests/run" lint >"$work/output" 2>&1 </dev/null || status=$?
+show() { # show MESSAGE: fails with MESSAGE and tests/run's output
+    cat "$work/output" >&2
+    fail "$1"
+}
+[ "$status" -eq 0 ] || show "tests/run lint, with packages that cannot be installed, exits with $status"
+
+installs=$(grep -E '(^| )install( |$)' "$work/apt.log" || true)
+[ -n "$installs" ] || show "tests/run installs nothing when mandoc, qemu-user and datefudge are missing"
+while IFS= read -r line; do
+    case " $line " in *" --no-remove "*) ;; *) show "tests/run runs apt-get $line, which may remove packages" ;; esac
+done <<<"$installs"
+for package in mandoc qemu-user datefudge; do
+    grep -Eq "(^| )install( .*)? $package( |$)" <<<"$installs" || show "tests/run does not install $package"
+done
+
+expected=("qemu-user cannot be installed beside what this machine holds: apt would remove gcc-aarch64-linux-gnu g++-aarch64-linux-gnu for it"
+    "datefudge cannot be installed beside what this machine holds: E: Package 'datefudge' has no installation candidate")
+start=$(sed '/^=== /,$d' "$work/output")
+summary=$(sed '1,/^=== summary$/d' "$work/output")
+for line in "${expected[@]}"; do
+    grep -qxF "$line" <<<"$start" || show "tests/run does not say before the steps: $line"
+    grep -qxF "$line" <<<"$summary" || show "tests/run does not say under the summary: $line"
+done
+! grep -q "^mandoc cannot be installed" "$work/output" || show "tests/run says that mandoc, which installs, cannot be installed"
+echo "tests/run installs with --no-remove, and names the packages that it cannot install, with why, before the steps and under the summary"
