@@ -1,15 +1,23 @@
 # Removes what the last cmake --install of a build put in place, as its
 # install_manifest.txt lists it: each file and link, under DESTDIR when it is
-# set, as the install put them. Directories stay, since others may use them.
+# set, as the install put them; then each directory that the install made
+# (install_directories.txt beside the manifest, cmake/created_directories.cmake)
+# once it is empty. A directory that was there before the install stays, as
+# does one that still holds what something else put there.
 #   cmake -DMANIFEST=BUILD/install_manifest.txt -P cmake/uninstall.cmake
 # (the build's target: cmake --build BUILD --target uninstall)
+cmake_policy(VERSION 3.25)
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "${MANIFEST} does not exist: nothing was installed from this build (cmake --install makes it)")
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/created_directories.cmake)
 file(STRINGS "${MANIFEST}" installed)
 set(failed "")
+set(holding "")
 foreach(file IN LISTS installed)
-  set(file "$ENV{DESTDIR}${file}")
+  created_directories_whole_path("${file}" file)
+  created_directories_parents("${file}" directories)
+  list(APPEND holding ${directories})
   if(IS_SYMLINK "${file}" OR EXISTS "${file}")
     message(STATUS "Removing: ${file}")
     file(REMOVE "${file}")
@@ -24,3 +32,39 @@ if(failed)
   list(JOIN failed ", " failed)
   message(FATAL_ERROR "could not remove ${failed}")
 endif()
+
+# The directories go deepest first, each only where it held what the manifest
+# lists here (under another DESTDIR, none does). rmdir takes away an empty
+# directory alone; one that it leaves stays recorded, for a later uninstall.
+cmake_path(GET MANIFEST PARENT_PATH build)
+cmake_path(GET MANIFEST FILENAME name)
+string(REGEX REPLACE "^install_manifest(.*)$" "install_directories\\1" name "${name}")
+set(record "${build}/${name}")
+if(NOT EXISTS "${record}")
+  return()
+endif()
+file(STRINGS "${record}" created)
+list(SORT created ORDER DESCENDING)
+set(kept "")
+foreach(directory IN LISTS created)
+  if(NOT directory IN_LIST holding)
+    list(APPEND kept "${directory}")
+  elseif(IS_SYMLINK "${directory}" OR NOT IS_DIRECTORY "${directory}")
+    message(STATUS "Already gone: ${directory}/")
+  else()
+    execute_process(COMMAND rmdir -- "${directory}" RESULT_VARIABLE status ERROR_VARIABLE why
+      ERROR_STRIP_TRAILING_WHITESPACE)
+    if(status EQUAL 0)
+      message(STATUS "Removing: ${directory}/")
+    else()
+      string(REGEX REPLACE "^.*: " "" why "${why}")
+      message(STATUS "Keeping: ${directory}/ (${why})")
+      list(APPEND kept "${directory}")
+    endif()
+  endif()
+endforeach()
+list(JOIN kept "\n" lines)
+if(lines)
+  string(APPEND lines "\n")
+endif()
+file(WRITE "${record}" "${lines}")

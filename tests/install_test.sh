@@ -4,12 +4,14 @@
 # gzip-compressed manual pages, the licence and the changelog are there, that
 # the programs run from it needing no library but the C library, and that man
 # finds the pages; then that the build's uninstall target takes away every
-# file that the install put there. Programs built for another architecture
-# run under EMULATOR.
-#   tests/install_test.sh BUILD VERSION [EMULATOR]
+# file that the install put there and the directories that it made, and
+# under DESTDIR, only what it put there.
+# Programs built for another architecture run under EMULATOR.
+#   tests/install_test.sh BUILD [VERSION] [EMULATOR]   (by default the build's own version)
 set -euo pipefail
 build=$1
-version=$2
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+version=${2:-$(cache_value CMAKE_PROJECT_VERSION)}
 emulator=(${3:+"$3"})
 source=$(cd "$(dirname "$0")/.." && pwd)
 mapfile -t programs <"$build/programs.txt"
@@ -42,7 +44,7 @@ if [ -e "$build/lib/utcstamp" ]; then
     [ "$out" = "$("$prefix/bin/calstamp" 0)" ] || fail "the installed calstamp builtin said '$out'"
 fi
 if [ -e "$build/lib/zsh/utcstamp.so" ]; then
-    zsh_dir=$(sed -n 's/^UTCSTAMP_ZSH_MODULE_INSTALL_DIR:INTERNAL=//p' "$build/CMakeCache.txt")
+    zsh_dir=$(cache_value UTCSTAMP_ZSH_MODULE_INSTALL_DIR)
     [ -f "$prefix/$zsh_dir/utcstamp.so" ] || fail "the zsh module is not installed in $zsh_dir"
     # Under a prefix of its own, zsh finds the module with the line that the
     # install gives, and nothing else.
@@ -105,8 +107,12 @@ MANPATH=$prefix/share/man MANWIDTH=80 man 1 calstamp >"$work/calstamp.txt" 2>&1 
 { grep -q "^NAME$" "$work/calstamp.txt" && grep -q "print the UTC date a number of days from today$" "$work/calstamp.txt"; } \
     || fail "man does not render calstamp(1): $(head -c 300 "$work/calstamp.txt")"
 
-# The uninstall target takes away every file and link that the install put in
-# place, saying each, and leaves only directories.
+# The uninstall target takes away every file and link that the install put
+# in place, saying each, and then each directory that the install made, once
+# it is empty: over an earlier install of the build, those that the earlier
+# one made too, and none that holds what something else put there.
+cmake --install "$build" --prefix "$prefix" >/dev/null
+printf 'another program\n' >"$prefix/share/man/man1/another.1"
 cmake --build "$build" --target uninstall >"$work/uninstall.log" || fail "the uninstall target failed"
 manifest=$build/install_manifest.txt
 grep -qxF "$prefix/bin/utcstamp" "$manifest" || fail "$manifest does not list $prefix/bin/utcstamp"
@@ -114,6 +120,25 @@ while read -r file; do
     { [ ! -e "$file" ] && [ ! -L "$file" ]; } || fail "uninstall left $file"
     grep -qxF -- "-- Removing: $file" "$work/uninstall.log" || fail "uninstall does not say that it removes $file"
 done <"$manifest"
-left=$(find "$prefix" ! -type d)
-[ -z "$left" ] || fail "uninstall left files that the manifest does not list: ${left//$'\n'/ }"
-echo "the install tree holds every program, page, the builtins, licence and changelog, and uninstall takes them away"
+tree() { [ ! -d "$1" ] || (cd "$1" && find . | LC_ALL=C sort); }
+changes() { diff <(echo "$1") <(echo "$2") | sed -n 's/^< /-/p; s/^> /+/p' | tr '\n' ' '; }
+left=$(tree "$prefix")
+kept=$(printf '%s\n' . ./share ./share/man ./share/man/man1 ./share/man/man1/another.1)
+[ "$left" = "$kept" ] || fail "uninstall leaves in the prefix, against what it should: $(changes "$kept" "$left")"
+
+# Under DESTDIR, uninstall takes away what the install put there and the
+# directories that it made, not those that were there already (empty ones
+# too), and nothing of another install at the same prefix.
+cmake --install "$build" --prefix "$prefix" >/dev/null
+other=$(tree "$prefix")
+stage=$work/stage
+mkdir -p "$stage$prefix/bin" "$stage$prefix/share/man/man1"
+staged=$(tree "$stage")
+DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >/dev/null
+[ -f "$stage$prefix/bin/utcstamp" ] || fail "an install under DESTDIR puts no utcstamp there"
+DESTDIR=$stage cmake --build "$build" --target uninstall >"$work/uninstall.log" || fail "the uninstall target failed under DESTDIR"
+left=$(tree "$stage")
+[ "$left" = "$staged" ] || fail "uninstall under DESTDIR leaves DESTDIR, against how it was: $(changes "$staged" "$left")"
+left=$(tree "$prefix")
+[ "$left" = "$other" ] || fail "uninstall under DESTDIR changes the install at $prefix: $(changes "$other" "$left")"
+echo "the install tree holds every program, page, the builtins, licence and changelog, and uninstall takes them and its directories away"
