@@ -2,10 +2,11 @@
 # Installs the build into a fresh prefix and checks that every program (as
 # the build's programs.txt lists them), the bash builtins, the zsh module, the
 # gzip-compressed manual pages, the licence and the changelog are there, that
-# the programs run from it needing no library but the C library, and that man
-# finds the pages; then that the build's uninstall target takes away every
-# file that the install put there and the directories that it made, and
-# under DESTDIR, only what it put there.
+# the programs run from it needing no library but the C library, that man
+# finds the pages, and that static programs run their dynamic build under a
+# preload, also where LIBEXECDIR is absolute; then that the build's uninstall
+# target takes away every file that the install put there and the
+# directories that it made, and under DESTDIR, only what it put there.
 # Programs built for another architecture run under EMULATOR.
 #   tests/install_test.sh BUILD [VERSION] [EMULATOR]   (by default the build's own version)
 set -euo pipefail
@@ -106,6 +107,37 @@ done
 MANPATH=$prefix/share/man MANWIDTH=80 man 1 calstamp >"$work/calstamp.txt" 2>&1 || true
 { grep -q "^NAME$" "$work/calstamp.txt" && grep -q "print the UTC date a number of days from today$" "$work/calstamp.txt"; } \
     || fail "man does not render calstamp(1): $(head -c 300 "$work/calstamp.txt")"
+
+# A static program is out of a preload's reach, so under one it runs the
+# dynamic build that the install carries, found by the relative path from
+# BINDIR to LIBEXECDIR: then the tests' clock pins it to an instant that the
+# real clock is far from. An absolute LIBEXECDIR (as /usr/libexec beside a
+# prefix of /usr/local) gives another path, which a build of its own shows.
+# A wrong path that leads back to the program would start it again for ever:
+# the time limit ends that, far beyond what a run takes.
+if [ "$(cache_value UTCSTAMP_STATIC)" = ON ] && [ "$(cache_value UTCSTAMP_PRELOADABLE)" = ON ] \
+        && [ "$(cache_value UTCSTAMP_MUSL)" = OFF ] && [ ${#emulator[@]} -eq 0 ]; then
+    "$(cache_value CMAKE_C_COMPILER)" -O2 -fPIC -shared -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64 \
+        -o "$work/test_clock.so" "$source/tests/test_clock.c" -ldl
+    pinned() { # pinned BIN: fullstamp in BIN under the tests' clock
+        UTCSTAMP_TEST_CLOCK=951868799 LD_PRELOAD=$work/test_clock.so timeout 60 "$1/fullstamp" 2>&1 || true
+    }
+    out=$(pinned "$prefix/bin")
+    [ "$out" = 20000229235959 ] || fail "the installed static program under the tests' clock said '$out'"
+    if ! { cmake -S "$source" -B "$work/absolute/build" -G "$(cache_value CMAKE_GENERATOR)" \
+            -DCMAKE_C_COMPILER="$(cache_value CMAKE_C_COMPILER)" -DCMAKE_CXX_COMPILER="$(cache_value CMAKE_CXX_COMPILER)" \
+            -DCMAKE_BUILD_TYPE="$(cache_value CMAKE_BUILD_TYPE)" -DUTCSTAMP_STATIC=ON -DUTCSTAMP_BASH=OFF -DUTCSTAMP_ZSH=OFF \
+            -DCMAKE_INSTALL_PREFIX=/usr/local -DCMAKE_INSTALL_LIBEXECDIR=/usr/libexec \
+            && cmake --build "$work/absolute/build" \
+            && DESTDIR=$work/absolute/root cmake --install "$work/absolute/build"; } >"$work/absolute.log" 2>&1; then
+        cat "$work/absolute.log" >&2
+        fail "a static build with LIBEXECDIR=/usr/libexec does not build or install"
+    fi
+    [ -x "$work/absolute/root/usr/libexec/utcstamp/utcstamp" ] || fail "LIBEXECDIR=/usr/libexec installs no dynamic build there"
+    out=$(pinned "$work/absolute/root/usr/local/bin")
+    [ "$out" = 20000229235959 ] \
+        || fail "with LIBEXECDIR=/usr/libexec, the installed static program under the tests' clock said '$out'"
+fi
 
 # The uninstall target takes away every file and link that the install put
 # in place, saying each, and then each directory that the install made, once
