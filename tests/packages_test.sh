@@ -217,9 +217,11 @@ one_initialiser() { # one_initialiser NAME FILE: fails unless FILE's .init_array
 }
 preloadable=$work/deb/usr/libexec/utcstamp/utcstamp
 if [ -e "$preloadable" ]; then
-    # The check itself, on objects of the build's compiler with one
-    # initialiser, which it passes, and with two, which it fails.
+    # The check itself, on objects of the build's compiler (this machine's
+    # where a toolchain file chose it) with one initialiser, which it
+    # passes, and with two, which it fails.
     compiler=$(cache_value CMAKE_C_COMPILER)
+    compiler=${compiler:-cc}
     first='__attribute__((constructor)) void first(void) {}'
     second='__attribute__((constructor)) void second(void) {}'
     "$compiler" -x c -c -o "$work/initialiser-1.o" - <<<"$first" || fail "$compiler does not compile an initialiser"
