@@ -91,7 +91,8 @@ endfunction()
 # CHANGELOG.md as a Debian changelog and as an RPM %changelog. An entry is a
 # heading "## VERSION (YYYY-MM-DD)" and its items: "- " starts one, two
 # spaces continue it; anything else is prose for people and left out. The
-# newest entry must be the project's version.
+# newest entry must be the project's version. Above it, "## Unreleased"
+# gathers what has changed since, which no package of this version carries.
 function(changelog_entries changelog version debian_output rpm_output)
   read_lines(${changelog} lines)
   set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
@@ -100,7 +101,9 @@ function(changelog_entries changelog version debian_output rpm_output)
   set(newest "")
   set(trailer "")
   foreach(line IN LISTS lines)
-    if(line MATCHES "^## ([0-9][0-9.]*) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\)$")
+    if(line STREQUAL "## Unreleased" AND newest STREQUAL "")
+      continue()
+    elseif(line MATCHES "^## ([0-9][0-9.]*) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\)$")
       set(entry ${CMAKE_MATCH_1})
       math(EXPR year "${CMAKE_MATCH_2}")
       math(EXPR month "${CMAKE_MATCH_3}")
@@ -120,6 +123,8 @@ function(changelog_entries changelog version debian_output rpm_output)
         "\n -- ${UTCSTAMP_MAINTAINER}  ${weekday}, ${CMAKE_MATCH_4} ${month_name} ${CMAKE_MATCH_2} 00:00:00 +0000\n")
       string(APPEND rpm "* ${weekday} ${month_name} ${CMAKE_MATCH_4} ${CMAKE_MATCH_2}"
         " ${UTCSTAMP_MAINTAINER} - ${entry}-${UTCSTAMP_RPM_RELEASE}\n")
+    elseif(line STREQUAL "## Unreleased")
+      message(FATAL_ERROR "${changelog}: \"## Unreleased\" comes above every release, not below ${newest}")
     elseif(line MATCHES "^## ")
       message(FATAL_ERROR "${changelog}: \"${line}\" is not \"## VERSION (YYYY-MM-DD)\"")
     elseif(newest STREQUAL "")

@@ -70,6 +70,19 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   endif()
 elseif(CPACK_GENERATOR STREQUAL "RPM")
   set(CPACK_COMPONENTS_ALL programs rpm zsh_completion)
+  # The zsh module in rpm's libdir for the package's architecture, as its
+  # install puts it there (packaging/CMakeLists.txt), and the scripts that
+  # link it into zsh's module directories, LIBDIR/zsh/VERSION, which belong
+  # to zsh, as LIBDIR does to the system.
+  if(CPACK_UTCSTAMP_RPM_ZSH)
+    include(${CPACK_UTCSTAMP_SOURCE_DIR}/packaging/zsh-links.cmake)
+    rpm_libdir(lib "${CPACK_UTCSTAMP_RPM_TARGET}")
+    set(scripts ${CPACK_PACKAGE_DIRECTORY}/_CPack_Packages/rpm-scripts)
+    zsh_link_scripts(rpm ${lib} ${lib}/zsh ${scripts} post postun)
+    set(CPACK_RPM_POST_INSTALL_SCRIPT_FILE ${scripts}/post)
+    set(CPACK_RPM_POST_UNINSTALL_SCRIPT_FILE ${scripts}/postun)
+    list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/${lib}/zsh /usr/${lib})
+  endif()
 else()
   set(CPACK_COMPONENTS_ALL programs bash zsh docs zsh_completion)
   # An archive unpacks into a directory of its own.

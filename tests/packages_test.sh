@@ -19,6 +19,12 @@ source=$(cd "$(dirname "$0")/.." && pwd)
 for tool in lintian rpmbuild rpmlint; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
+# rpm enters the scratch root that it installs the .rpm into (chroot), which
+# only root may do.
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIP: the packages' checks need root, to install the .rpm into a root of their own"
+    exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -26,12 +32,27 @@ show_fail() { # show_fail FILE MESSAGE: fails with FILE's text
     cat "$1" >&2
     fail "$2"
 }
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 
 cpack --config "$build/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.log" 2>&1 \
     || show_fail "$work/cpack.log" "cpack failed"
 deb=$(ls "$work"/packages/utcstamp_"$version"_*.deb)
 rpm=$(ls "$work"/packages/utcstamp-"$version"-1.*.rpm)
-tarball=$(ls "$work"/packages/utcstamp-"$version"-*.tar.gz)
+# The .tar.gz is named after the machine as the .rpm is.
+machine=$(rpm -qp --qf '%{ARCH}' "$rpm")
+tarball=$work/packages/utcstamp-$version-Linux-$machine.tar.gz
+[ -f "$tarball" ] || fail "cpack names the .tar.gz $(cd "$work/packages" && ls ./*.tar.gz), not after the machine, $machine, as the .rpm"
+# SHA256SUMS beside the packages lists the three, by name alone, and
+# sha256sum checks them there.
+sha256sums() { # sha256sums DIR PACKAGE...: fails unless DIR/SHA256SUMS lists the PACKAGEs alone, with their sums
+    local listed
+    [ -f "$1/SHA256SUMS" ] || fail "cpack writes no SHA256SUMS beside the packages in $1"
+    listed=$(sed 's/^[0-9a-f]\{64\}  //' "$1/SHA256SUMS" | LC_ALL=C sort)
+    [ "$listed" = "$(printf '%s\n' "${@:2}" | sed 's|.*/||' | LC_ALL=C sort)" ] \
+        || fail "$1/SHA256SUMS lists ${listed//$'\n'/ }, not the packages that cpack made there"
+    (cd "$1" && sha256sum -c --strict --quiet SHA256SUMS) || fail "the packages do not have the sums that $1/SHA256SUMS gives"
+}
+sha256sums "$work/packages" "$deb" "$rpm" "$tarball"
 
 # The ecosystems' own checkers. lintian reads the overrides that the .deb
 # itself carries; an override that no longer matches is a warning.
@@ -125,6 +146,56 @@ tar -tzf "$tarball" | grep -v '/$' | sed 's|^[^/]*||' | LC_ALL=C sort >"$work/ta
 same_files .deb "$work/deb.files" "$work/deb.expected"
 same_files .rpm "$work/rpm.files" "$work/rpm.expected"
 same_files .tar.gz "$work/tar.files" "$work/tar.expected"
+# What cpack makes is decided when it runs, whatever the machine had when
+# the build was configured. Programs are found on PATH, here through a
+# directory of links to all there is on this PATH, with rpm and rpmbuild
+# taken away in turn; configure looks in the system's directories too, so
+# they are ignored there.
+bin=$work/bin
+mkdir "$bin"
+IFS=: read -ra path_directories <<<"$PATH"
+for directory in "${path_directories[@]}"; do
+    # A name found earlier on PATH keeps its link.
+    [ -z "$directory" ] || ln -s "$directory"/* "$bin" 2>/dev/null || true
+done
+for tool in rpm rpmbuild; do
+    [ -x "$bin/$tool" ] || fail "$tool is not on PATH"
+done
+# The same source configured where rpm and rpmbuild are found and where they
+# are not gives the same build files, and so the same packages.
+if [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ]; then
+    ignored=$(printf '%s;' "${path_directories[@]}" /bin /sbin /usr/bin /usr/sbin /usr/local/bin /usr/local/sbin)
+    configure() { # configure COPY: configures the build's source, its files kept in COPY
+        rm -rf "$work/configured"
+        PATH=$bin cmake -S "$(cache_value CMAKE_HOME_DIRECTORY)" -B "$work/configured" \
+            -DCMAKE_SYSTEM_IGNORE_PATH="${ignored%;}" -DUTCSTAMP_MUSL="$(cache_value UTCSTAMP_MUSL)" \
+            >"$work/configure.log" 2>&1 || show_fail "$work/configure.log" "the build does not configure with PATH=$bin"
+        # What configure found, and how, is in the cache and CMakeFiles alone.
+        rm -rf "$work/configured/CMakeCache.txt" "$work/configured/CMakeFiles"
+        mv "$work/configured" "$1"
+    }
+    configure "$work/with-rpm"
+    rm "$bin/rpm" "$bin/rpmbuild"
+    configure "$work/without-rpm"
+    diff -ru "$work/with-rpm" "$work/without-rpm" >"$work/diff" \
+        || show_fail "$work/diff" "the build's files depend on whether rpm was found when it was configured"
+else
+    rm "$bin/rpm" "$bin/rpmbuild"
+fi
+# Where rpmbuild is not on PATH, cpack makes the .deb and the .tar.gz all the
+# same, with the same bytes, and says so in one line.
+PATH=$bin cpack --config "$build/CPackConfig.cmake" -B "$work/without" >"$work/without.log" 2>&1 \
+    || show_fail "$work/without.log" "cpack fails where rpmbuild is not on PATH"
+said=$(grep -v '^CPack: ' "$work/without.log" || true)
+[ "$said" = "cpack: skipping the .rpm: rpmbuild is not on PATH (Debian's package rpm has it)" ] \
+    || show_fail "$work/without.log" "cpack does not say in one line that it skips the .rpm where rpmbuild is not on PATH"
+made=$(find "$work/without" -maxdepth 1 -name 'utcstamp*' -printf '%f\n' | LC_ALL=C sort)
+[ "$made" = "$(printf '%s\n' "${deb##*/}" "${tarball##*/}" | LC_ALL=C sort)" ] \
+    || fail "where rpmbuild is not on PATH, cpack makes ${made//$'\n'/ }, not the .deb and the .tar.gz"
+for package in "$deb" "$tarball"; do
+    cmp -s "$package" "$work/without/${package##*/}" || fail "${package##*/} differs where rpmbuild is not on PATH"
+done
+sha256sums "$work/without" "$deb" "$tarball"
 grep -q "^/usr/bin/calstamp$" "$work/deb.files" || fail "the .deb holds no programs"
 grep -q "^/usr/share/man/man1/calstamp.1.gz$" "$work/rpm.files" || fail "the .rpm holds no manual pages"
 if [ -e "$build/lib/utcstamp" ]; then
@@ -141,7 +212,6 @@ fi
 # zsh module in rpm's libdir under utcstamp, linked into zsh's directories
 # there by its scripts, the bash builtins on bash's default loadables path,
 # as bash's headers give it. The .rpm owns no directory but its own.
-cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 if [ -e "$build/lib/zsh/utcstamp.so" ]; then
     # rpm's libdir for the package's architecture (lib64 or lib).
     libdir=$(rpm --target="$(rpm -qp --qf '%{ARCH}' "$rpm")" --eval '%{_libdir}')
@@ -182,9 +252,66 @@ gzip -dc "$doc/changelog.gz" | head -n 1 | grep -qx "utcstamp ($version) unstabl
     || fail "the .rpm marks no licence file"
 rpm -qp --changelog "$rpm" | head -n 1 | grep -q " - $version-1$" \
     || fail "the .rpm's changelog does not begin with this version"
+# The changelog's Unreleased section, above the releases, is in neither
+# package's changelog.
+cat >"$work/CHANGELOG.md" <<'EOF'
+# Changelog
 
-# The .rpm installs, unprivileged, into a scratch root, which has no shell
-# to run its scripts.
+Prose for people.
+
+## Unreleased
+
+- Not released yet,
+  over two lines.
+
+## 1.1.0 (2027-01-31)
+
+- Second; with [brackets],
+  over two lines.
+
+## 1.0.0 (2026-12-17)
+
+- First.
+EOF
+cat >"$work/changelog.cmake" <<EOF
+set(PROJECT_NAME utcstamp)
+set(UTCSTAMP_MAINTAINER "A Packager <packager@example.org>")
+include("$source/packaging/changelog.cmake")
+changelog_entries("$work/CHANGELOG.md" 1.1.0 "$work/changelog.deb" "$work/changelog.rpm")
+EOF
+cmake -P "$work/changelog.cmake" >"$work/changelog.log" 2>&1 \
+    || show_fail "$work/changelog.log" "the packages' changelogs are not made from a CHANGELOG.md with an Unreleased section"
+diff -u - "$work/changelog.deb" >"$work/diff" <<'EOF' || show_fail "$work/diff" "the .deb's changelog is not the releases' entries alone"
+utcstamp (1.1.0) unstable; urgency=medium
+
+  * Second; with [brackets],
+    over two lines.
+
+ -- A Packager <packager@example.org>  Sun, 31 Jan 2027 00:00:00 +0000
+
+utcstamp (1.0.0) unstable; urgency=medium
+
+  * First.
+
+ -- A Packager <packager@example.org>  Thu, 17 Dec 2026 00:00:00 +0000
+EOF
+diff -u - "$work/changelog.rpm" >"$work/diff" <<'EOF' || show_fail "$work/diff" "the .rpm's changelog is not the releases' entries alone"
+* Sun Jan 31 2027 A Packager <packager@example.org> - 1.1.0-1
+- Second; with [brackets],
+  over two lines.
+
+* Thu Dec 17 2026 A Packager <packager@example.org> - 1.0.0-1
+- First.
+EOF
+# The maintainer and the home page that the build was configured with.
+maintainer=$(cache_value UTCSTAMP_MAINTAINER) homepage=$(cache_value UTCSTAMP_HOMEPAGE)
+[ "$(dpkg-deb -f "$deb" Maintainer Homepage)" = "Maintainer: $maintainer"$'\n'"Homepage: $homepage" ] \
+    || fail "the .deb's maintainer and home page are not $maintainer and $homepage"
+[ "$(rpm -qp --qf '%{PACKAGER}\n%{URL}\n' "$rpm")" = "$maintainer"$'\n'"$homepage" ] \
+    || fail "the .rpm's packager and URL are not $maintainer and $homepage"
+
+# The .rpm installs into a scratch root, which has no shell to run its
+# scripts.
 root=$work/rpm-root
 mkdir "$root"
 rpm --root "$root" --dbpath /rpmdb --nodeps --ignorearch --noscripts --notriggers -i "$rpm" >"$work/rpm.log" 2>&1 \

@@ -7,7 +7,8 @@
 # pair must give the same bytes, and each package must record the time that
 # the README promises: SOURCE_DATE_EPOCH when it is set, else the commit's
 # time in a clone and midnight UTC of the newest release's date in
-# CHANGELOG.md from a tarball. Fails naming the first package that differs
+# CHANGELOG.md from a tarball. The packages' SHA256SUMS must be the same
+# too. Fails naming the first package that differs
 # and how (diffoscope shows it where it is installed); prints each
 # package's checksum when all are the same.
 #   tests/reproducible_test.sh [PRESET [OPTION...]]   (default: musl-release)
@@ -72,7 +73,7 @@ declare -A recorded_time=(
 for kind in "${kinds[@]}"; do
     cd "$work/$kind-022/build/$preset"
     packages=(utcstamp_*.deb utcstamp-*.rpm utcstamp-*.tar.gz)
-    for package in "${packages[@]}"; do
+    for package in "${packages[@]}" SHA256SUMS; do
         [ -f "$package" ] || fail "cpack made no $package from a $kind"
         other=$work/$kind-077/build/$preset/$package
         if ! cmp -s "$package" "$other"; then
