@@ -131,10 +131,13 @@ fail() { echo "FAIL: $*"; failed=1; }
 commands=("$@")
 names=("${commands[@]%% *}")
 [ ${#names[@]} -gt 0 ] || { echo "FAIL: usage: check-shells COMMAND..."; exit 1; }
-# between GOT FIRST LAST: GOT is a stamp of FIRST's form from FIRST to LAST
-# (each stamp orders as its text does), however long the readings take.
+# between GOT FIRST LAST: GOT is FIRST, LAST, or a stamp of FIRST's form
+# that lies between them, however long the readings take. Only the readings
+# themselves are taken where a stamp does not order as its text does (a month
+# first, offsets to a date that fall as the clock runs, a change of width).
 between() {
-    [ "${#1}" -eq "${#2}" ] && [ "${1//[0-9]/0}" = "${2//[0-9]/0}" ] && [[ ! $1 < $2 ]] && [[ ! $1 > $3 ]]
+    [ "$1" = "$2" ] || [ "$1" = "$3" ] \
+        || { [ "${#1}" -eq "${#2}" ] && [ "${1//[0-9]/0}" = "${2//[0-9]/0}" ] && [[ ! $1 < $2 ]] && [[ ! $1 > $3 ]]; }
 }
 if enable -f utcstamp calstamp 2>/dev/null; then
     library=utcstamp

@@ -45,6 +45,8 @@ failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/real_clock.sh
+source "$source/tests/real_clock.sh"
 
 deb=$(ls "$build"/utcstamp_*_"$arch".deb)
 dpkg-deb -x "$deb" "$work/deb"
@@ -222,17 +224,16 @@ for directory in "$@"; do
     # The static program under a preload reaches for the dynamic build, from
     # its own place through the link it was started by; qemu cannot start
     # it here, and the program goes on with the real clock.
-    before=$(date -u +%Y%m%d)
+    first=$(date -u +%s)
     got=$(run -strace -E LD_PRELOAD=/nowhere/libnothing.so "$root/usr/bin/calstamp" 0 2>"$work/strace") || fail "$arch, $release: calstamp under a preload fails"
-    after=$(date -u +%Y%m%d)
-    if [[ ! $got =~ ^[0-9]{8}$ ]] || [ "$got" -lt "$before" ] || [ "$got" -gt "$after" ]; then
-        fail "$arch, $release: calstamp under a preload that cannot reach its dynamic build gives '$got', not a day from $before to $after"
-    fi
+    last=$(date -u +%s)
+    stamp_in_window "$arch, $release: calstamp 0 under a preload" "$got" "$first" "$last" utc_stamp %Y%m%d \
+        || fail "$arch, $release: calstamp under a preload that cannot reach its dynamic build gives '$got': $clock_refusal"
     tried=$(sed -n 's/.* execve("\([^"]*\)".*/\1/p' "$work/strace" | head -n 1)
     if [ -z "$tried" ] || [ "$(realpath -m "$tried")" != "$root$preloadable" ]; then
         fail "$arch, $release: under a preload the static program tries '$tried', not $root$preloadable"
     fi
     rm -rf "$root"
 done
-[ "$failed" = 0 ] && echo "$arch: the package's builtins and dynamic build behave as its programs in each release's shells"
+[ "$failed" = 0 ] && echo "$arch: the package's builtins and dynamic build behave as its programs in each release's shells (the clock's readings at most $clock_longest_gap s apart)"
 exit "$failed"

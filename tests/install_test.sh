@@ -15,6 +15,8 @@ cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 version=${2:-$(cache_value CMAKE_PROJECT_VERSION)}
 emulator=(${3:+"$3"})
 source=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=tests/real_clock.sh
+source "$source/tests/real_clock.sh"
 mapfile -t programs <"$build/programs.txt"
 
 work=$(mktemp -d)
@@ -40,9 +42,11 @@ cmp "$source/LICENSE" "$prefix/share/doc/utcstamp/LICENSE" || fail "the licence 
 cmp "$source/CHANGELOG.md" "$prefix/share/doc/utcstamp/CHANGELOG.md" || fail "the changelog is not installed"
 if [ -e "$build/lib/utcstamp" ]; then
     [ -f "$prefix/lib/bash/utcstamp" ] || fail "the bash builtins are not installed"
+    first=$(date -u +%s)
     out=$(BASH_LOADABLES_PATH=$prefix/lib/bash bash -c 'enable -f utcstamp calstamp && calstamp -v y 0 && echo "$y"') \
         || fail "the installed bash builtins do not load"
-    [ "$out" = "$("$prefix/bin/calstamp" 0)" ] || fail "the installed calstamp builtin said '$out'"
+    stamp_in_window "the installed calstamp builtin of bash" "$out" "$first" "$(date -u +%s)" utc_stamp %Y%m%d \
+        || fail "the installed calstamp builtin of bash said '$out': $clock_refusal"
 fi
 if [ -e "$build/lib/zsh/utcstamp.so" ]; then
     zsh_dir=$(cache_value UTCSTAMP_ZSH_MODULE_INSTALL_DIR)
@@ -50,10 +54,12 @@ if [ -e "$build/lib/zsh/utcstamp.so" ]; then
     # Under a prefix of its own, zsh finds the module with the line that the
     # install gives, and nothing else.
     line=$(grep -x '  module_path+=(.*)' "$work/install.log") || fail "the install gives no line for zsh's module_path"
+    first=$(date -u +%s)
     # shellcheck disable=SC2016 # zsh's own parameter
     out=$(zsh -fc "$line"'; zmodload utcstamp && calstamp -v y 0 && print -r -- $y') \
         || fail "the installed zsh module does not load with the install's line, $line"
-    [ "$out" = "$("$prefix/bin/calstamp" 0)" ] || fail "the installed calstamp builtin of zsh said '$out'"
+    stamp_in_window "the installed calstamp builtin of zsh" "$out" "$first" "$(date -u +%s)" utc_stamp %Y%m%d \
+        || fail "the installed calstamp builtin of zsh said '$out': $clock_refusal"
 fi
 # The completions where the shells look: bash-completion's loader finds
 # utcstamp's under the prefix's share (as XDG_DATA_DIRS names /usr/local/share

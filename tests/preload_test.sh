@@ -29,6 +29,8 @@ libfaketime=$(dpkg-query -L libfaketime 2>/dev/null | grep '/libfaketime\.so\.1$
 [ -n "$libfaketime" ] || { echo "SKIP: libfaketime.so.1 is not found"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/real_clock.sh
+source "$(dirname "$0")/real_clock.sh"
 failures=0
 fail() {
     echo "FAIL: $*" >&2
@@ -70,28 +72,38 @@ forms=(
 
 # check LAYOUT FORM FORMAT EXPECTED COMMAND...: COMMAND under the preload
 # FORM prints what GNU date +FORMAT prints under EXPECTED (the same preload,
-# or none where the program cannot follow it): a stamp of the same form from
+# or none where the program cannot follow it): the stamp of a second from
 # date's first reading to its last, however long a loaded machine takes
-# between them (every format here orders as its text does), with status 0
-# and the standard error that date gives under the same preload (or none).
+# between them, with status 0 and the standard error that date gives under
+# the same preload (or none).
 check() {
-    local layout=$1 form=$2 format=$3 expected=$4 before after got status=0 errors
+    local layout=$1 form=$2 format=$3 expected=$4 first last got status=0 errors
     shift 4
-    before=$(under "$expected" date -u "+$format" 2>"$work/date.err")
+    first=$(under "$expected" date -u +%s 2>"$work/date.err")
     got=$(under "$form" "$@" 2>"$work/program.err") || status=$?
-    after=$(under "$expected" date -u "+$format" 2>/dev/null)
+    last=$(under "$expected" date -u +%s 2>/dev/null)
     if [ "$expected" = "$form" ]; then
         errors=$(cat "$work/date.err")
     else
         errors=""
     fi
     [ "$status" -eq 0 ] || fail "$layout, under $form: $* ends with status $status"
-    if [ "${#got}" -ne "${#before}" ] || [ "${got//[0-9]/0}" != "${before//[0-9]/0}" ] \
-            || [[ $got < $before ]] || [[ $got > $after ]]; then
-        fail "$layout, under $form: $* prints '$got', not from GNU date's '$before' to its '$after'"
-    fi
+    stamp_in_window "$layout, under $form: $*" "$got" "$first" "$last" utc_stamp "$format" \
+        || fail "$layout, under $form: $* prints '$got', not what GNU date does: $clock_refusal"
     [ "$(cat "$work/program.err")" = "$errors" ] \
         || fail "$layout, under $form: $* writes '$(cat "$work/program.err")' to standard error, not '$errors'"
+}
+# fails CHECK...: whether CHECK fails, its failures counted apart from the
+# script's.
+fails() {
+    local failures=0
+    "$@" 2>/dev/null
+    [ "$failures" -gt 0 ]
+}
+# refused WHAT FORM FORMAT EXPECTED COMMAND...: check refuses COMMAND, which
+# is wrong.
+refused() {
+    fails check "$@" || fail "the comparison with GNU date takes $1"
 }
 
 # The preloads move GNU date's clock, or the table would show nothing.
@@ -101,6 +113,13 @@ for entry in "${forms[@]}"; do
     [ "$(under "$form" date -u "+$format")" != "$(date -u "+$format")" ] \
         || fail "GNU date under $form does not move its clock"
 done
+# The comparison refuses a stamp a second or a day from date's readings,
+# where the clock stands still or runs from an instant.
+refused "a second before" past-2038 %s past-2038 date -u -d '1 second ago' +%s
+refused "a second after" datefudge-static %Y%m%d%H%M%S datefudge-static \
+    date -u -d '1 second' +%Y%m%d%H%M%S
+refused "the day before" absolute %Y%m%d absolute date -u -d yesterday +%Y%m%d
+refused "the day after" relative %Y-%m-%d relative date -u -d tomorrow +%Y-%m-%d
 
 static() { ! readelf -lW "$1" | grep -q INTERP; }
 # run_table LAYOUT EXPECTATION BIN: every form, with each program run from
@@ -143,6 +162,12 @@ if static "$first/utcstamp"; then
         ln -sf utcstamp "$work/alone/bin/$program"
     done
     run_table "alone" alone "$work/alone/bin"
+    # ... which is wrong wherever the table expects the clock followed.
+    for entry in "${forms[@]}"; do
+        read -r form program format <<<"$entry"
+        [ "$form" = unloadable ] \
+            || refused "the real clock under $form" "$form" "$format" "$form" "$work/alone/bin/$program"
+    done
 fi
 
 # What a run says that does not depend on the clock is the same under a
@@ -192,4 +217,5 @@ if [ -n "$zsh_modules" ]; then
 fi
 
 [ "$failures" -eq 0 ] || { echo "preloads: $failures failures" >&2; exit 1; }
-echo "the programs in ${layouts[*]} follow libfaketime and datefudge as GNU date does"
+echo "the programs in ${layouts[*]} follow libfaketime and datefudge as GNU date does" \
+    "(the clock's readings at most $clock_longest_gap s apart)"

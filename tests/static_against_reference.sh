@@ -6,8 +6,9 @@
 # every path). On a table of commands it must write the same bytes and end
 # with the same status as a reference build's program (this machine's own,
 # which the suite has tested, or another build of the same architecture):
-# the commands read no clock, or read it between two runs of the reference
-# program and must give a stamp between theirs.
+# the commands read no clock, or read it between two readings of the clock
+# and must give what the reference build's dynamic program gives with the
+# tests' clock (tests/test_clock.c) pinned at some second between them.
 #   tests/static_against_reference.sh STATIC_BUILD REFERENCE_BUILD
 set -euo pipefail
 static=$(cd "$1" && pwd)
@@ -18,6 +19,8 @@ read -ra reference_emulator <<<"$(emulator_of "$reference")"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source=tests/real_clock.sh
+source "$(dirname "$0")/real_clock.sh"
 
 program=$static/bin/utcstamp
 if readelf -lW "$program" | grep -q INTERP; then
@@ -63,23 +66,23 @@ for command in "${commands[@]}"; do
     [ "$got" = "$expected" ] || fail "$command: the static program gives $got, the reference $expected"
     checked=$((checked + 1))
 done
-# A clocked command's stamp, which must lie between the reference program's
-# before and after it: the stamps have one width, and so sort as the instants
-# that they show.
-stamp() {
-    local out
-    out=$("$@" 2>"$work/err") || fail "${*: -2}: fails: $(cat "$work/err")"
-    [ ! -s "$work/err" ] || fail "${*: -2}: writes to standard error: $(cat "$work/err")"
-    printf '%s' "$out"
-}
+# A clocked command's stamp, against the reference's dynamic build with the
+# tests' clock at each second from the reading before it to the one after.
+dynamic=$reference/libexec/utcstamp/utcstamp
+[ -x "$dynamic" ] || fail "$reference holds no dynamic build to compare with"
+cc -O2 -fPIC -shared -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64 -o "$work/test_clock.so" "$(dirname "$0")/test_clock.c" -ldl \
+    || fail "the tests' clock does not build for this machine"
+# pinned COMMAND... SECONDS: what the reference gives with the clock at SECONDS.
+pinned() { LD_PRELOAD=$work/test_clock.so UTCSTAMP_TEST_CLOCK=${*: -1} "$dynamic" "${@:1:$#-1}" 2>&1; }
 for command in "${clocked[@]}"; do
     read -r -a words <<<"$command"
-    before=$(stamp run_reference "${words[@]}")
-    got=$(stamp run_static "${words[@]}")
-    after=$(stamp run_reference "${words[@]}")
-    if [ ${#got} -ne ${#before} ] || [[ "$got" < "$before" ]] || [[ "$after" < "$got" ]]; then
-        fail "$command: the static program gives $got, the reference $before before it and $after after"
-    fi
+    first=$(date -u +%s)
+    got=$(run_static "${words[@]}" 2>"$work/err") || fail "$command: fails: $(cat "$work/err")"
+    last=$(date -u +%s)
+    [ ! -s "$work/err" ] || fail "$command: writes to standard error: $(cat "$work/err")"
+    stamp_in_window "$command" "$got" "$first" "$last" pinned "${words[@]}" \
+        || fail "$command: the static program gives $got, not what the reference gives: $clock_refusal"
     checked=$((checked + 1))
 done
-echo "the static program, $how, gives what ${reference#"$PWD"/} gives for $checked commands"
+echo "the static program, $how, gives what ${reference#"$PWD"/} gives for $checked commands" \
+    "(the clock's readings at most $clock_longest_gap s apart)"
