@@ -72,10 +72,10 @@ forms=(
 
 # check LAYOUT FORM FORMAT EXPECTED COMMAND...: COMMAND under the preload
 # FORM prints what GNU date +FORMAT prints under EXPECTED (the same preload,
-# or none where the program cannot follow it): the stamp of a second from
-# date's first reading to its last, however long a loaded machine takes
-# between them, with status 0 and the standard error that date gives under
-# the same preload (or none).
+# or none where the program cannot follow it): the stamp of a second between
+# date's two readings, however long a loaded machine takes between them,
+# with status 0 and the standard error that date gives under the same
+# preload (or none).
 check() {
     local layout=$1 form=$2 format=$3 expected=$4 first last got status=0 errors
     shift 4
@@ -88,6 +88,11 @@ check() {
         errors=""
     fi
     [ "$status" -eq 0 ] || fail "$layout, under $form: $* ends with status $status"
+    # A clock that starts at an instant in each process can read less in the
+    # later process, which was quicker to read it.
+    if [ "$first" -gt "$last" ] 2>/dev/null; then
+        read -r first last <<<"$last $first"
+    fi
     stamp_in_window "$layout, under $form: $*" "$got" "$first" "$last" utc_stamp "$format" \
         || fail "$layout, under $form: $* prints '$got', not what GNU date does: $clock_refusal"
     [ "$(cat "$work/program.err")" = "$errors" ] \
