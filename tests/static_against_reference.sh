@@ -5,7 +5,7 @@
 # else under the build's emulator with the empty directory as the prefix of
 # every path). On a table of commands it must write the same bytes and end
 # with the same status as a reference build's program (this machine's own,
-# which the suite has tested, or another build of the same architecture):
+# which the suite has tested, or another build that this machine runs):
 # the commands read no clock, or read it between two readings of the clock
 # and must give what the reference build's dynamic program gives with the
 # tests' clock (tests/test_clock.c) pinned at some second between them.
@@ -70,6 +70,7 @@ done
 # tests' clock at each second from the reading before it to the one after.
 dynamic=$reference/libexec/utcstamp/utcstamp
 [ -x "$dynamic" ] || fail "$reference holds no dynamic build to compare with"
+[ ${#reference_emulator[@]} -eq 0 ] || fail "$reference runs under an emulator, where this machine's clock for tests does not load"
 cc -O2 -fPIC -shared -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64 -o "$work/test_clock.so" "$(dirname "$0")/test_clock.c" -ldl \
     || fail "the tests' clock does not build for this machine"
 # pinned COMMAND... SECONDS: what the reference gives with the clock at SECONDS.
