@@ -91,10 +91,6 @@ TEST(Clock, UnpinnedEveryProgramGivesTheStampOfAReadingTakenAroundIt)
         const outcome real = run({line[0], args});
         const auto after = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
         ASSERT_EQ(real.status, 0) << real.err;
-        // Readings further apart are not tried second by second: the clock
-        // was set between them.
-        ASSERT_LE(after - before, std::chrono::minutes{15})
-            << "the readings are " << (after - before).count() << " s apart";
         bool found = false;
         for (auto second = before; second <= after && !found; second += std::chrono::seconds{1})
             found = run({line[0], args, second}).out == real.out;

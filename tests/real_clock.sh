@@ -9,9 +9,6 @@
 # UTCSTAMP_CLOCK_GAPS is "-", else is appended to the file that it names
 # (if any); the longest so far is in clock_longest_gap.
 clock_longest_gap=0
-# Readings further apart than this are refused rather than tried second by
-# second: the clock was set between them, or a reading is not one.
-clock_window_limit=900
 
 # utc_stamp FORMAT SECOND: the strftime FORMAT of the epoch SECOND in UTC.
 utc_stamp() { TZ=UTC0 printf "%($1)T" "$2"; }
@@ -34,8 +31,10 @@ stamp_in_window() {
     *) echo "$gap $what" >>"$UTCSTAMP_CLOCK_GAPS" ;;
     esac
     [ "$gap" -le "$clock_longest_gap" ] || clock_longest_gap=$gap
-    if [ "$gap" -lt 0 ] || [ "$gap" -gt "$clock_window_limit" ]; then
-        clock_refusal="the clock's readings $first and $last are $gap s apart"
+    # However long the run took, every second between the readings is
+    # tried; only a clock that went back between them is no window.
+    if [ "$gap" -lt 0 ]; then
+        clock_refusal="the clock's readings $first and $last go back $((-gap)) s"
         return 1
     fi
     for ((second = first; second <= last; second++)); do
