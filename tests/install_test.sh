@@ -140,6 +140,9 @@ if [ "$(cache_value UTCSTAMP_STATIC)" = ON ] && [ "$(cache_value UTCSTAMP_PRELOA
         fail "a static build with LIBEXECDIR=/usr/libexec does not build or install"
     fi
     [ -x "$work/absolute/root/usr/libexec/utcstamp/utcstamp" ] || fail "LIBEXECDIR=/usr/libexec installs no dynamic build there"
+    # The build's path to it leads out of the build tree, where nothing may go.
+    outside=$(find "$work/absolute" -mindepth 1 -maxdepth 1 ! -name build ! -name root -printf '%f ')
+    [ -z "$outside" ] || fail "a build with LIBEXECDIR=/usr/libexec writes beside its directory: $outside"
     out=$(pinned "$work/absolute/root/usr/local/bin")
     [ "$out" = 20000229235959 ] \
         || fail "with LIBEXECDIR=/usr/libexec, the installed static program under the tests' clock said '$out'"
