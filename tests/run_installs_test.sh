@@ -57,7 +57,7 @@ chmod +x "$stand_ins/apt-get" "$stand_ins/sudo"
 
 copy=$work/copy
 mkdir -p "$copy/tests"
-cp "$source/tests/run" "$copy/tests/run"
+cp "$source/tests/run" "$source/tests/apt.sh" "$copy/tests/"
 # The checks compile against the zsh module's headers from src.
 ln -s "$source/src" "$copy/src"
 printf '#!/bin/sh\necho "lint: stand-in"\n' >"$copy/tests/lint"
