@@ -14,9 +14,10 @@
  * UTCSTAMP_TEST_SIGNAL=NUMBER@READING raises signal NUMBER in the middle of
  * the READING-th reading, counted from 1 in each process, where a reading is
  * one of the clock by clock_gettime(CLOCK_REALTIME) or, with glibc, one of a
- * directory's listing by getdents64 or readdir64 (after it has filled its
- * buffer); UTCSTAMP_TEST_SIGNAL=NUMBER raises it at every reading. The
- * programs and builtins read the clock so, and the shells through time and
+ * directory's listing by getdents64 (the function or the kernel's call
+ * through syscall) or readdir64 (after it has filled its buffer);
+ * UTCSTAMP_TEST_SIGNAL=NUMBER raises it at every reading. The programs and
+ * builtins read the clock so, and the shells through time and
  * gettimeofday: a signal arrives in the middle of a builtin, at a point that
  * no timing decides.
  *
@@ -28,6 +29,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <signal.h>
+#include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/syscall.h>
@@ -66,12 +68,23 @@ static void raise_chosen_signal(void)
     raise((int)number);
 }
 
+/* A 32-bit time_t cannot hold the time past January 2038: there glibc's
+ * entry points of that width (2.34 and later) fail with EOVERFLOW, and the
+ * programs read the 64-bit clock instead. */
+static int fits_time_t(long long seconds)
+{
+    if ((long long)(time_t)seconds == seconds)
+        return 1;
+    errno = EOVERFLOW;
+    return 0;
+}
+
 int clock_gettime(clockid_t clock, struct timespec* ts)
 {
     long long seconds;
     if (clock == CLOCK_REALTIME)
         raise_chosen_signal();
-    if (pinned(&seconds) != 0)
+    if (pinned(&seconds) != 0 || !fits_time_t(seconds))
         return -1;
     ts->tv_sec = (time_t)seconds;
     ts->tv_nsec = 500000000;
@@ -81,7 +94,7 @@ int clock_gettime(clockid_t clock, struct timespec* ts)
 time_t time(time_t* out)
 {
     long long seconds;
-    if (pinned(&seconds) != 0)
+    if (pinned(&seconds) != 0 || !fits_time_t(seconds))
         return (time_t)-1;
     if (out != NULL)
         *out = (time_t)seconds;
@@ -92,7 +105,7 @@ int gettimeofday(struct timeval* restrict tv, void* restrict tz)
 {
     long long seconds;
     (void)tz;
-    if (pinned(&seconds) != 0)
+    if (pinned(&seconds) != 0 || !fits_time_t(seconds))
         return -1;
     tv->tv_sec = (time_t)seconds;
     tv->tv_usec = 500000;
@@ -144,6 +157,21 @@ int __gettimeofday64(struct clock64* tv, void* tz)
 }
 #endif
 
+/* The C library's syscall, which this file's own replaces with glibc. */
+typedef long system_call(long, ...);
+static system_call* real_syscall(void)
+{
+#ifdef __GLIBC__
+    static system_call* next;
+    /* POSIX's way to take a function from dlsym, which ISO C does not allow. */
+    if (next == NULL)
+        *(void**)&next = dlsym(RTLD_NEXT, "syscall");
+    return next;
+#else
+    return syscall;
+#endif
+}
+
 ssize_t write(int fd, const void* buffer, size_t size)
 {
     const char* mode = getenv("UTCSTAMP_TEST_WRITE");
@@ -153,15 +181,34 @@ ssize_t write(int fd, const void* buffer, size_t size)
         if (strcmp(mode, "short") == 0 && size > 3)
             size = 3;
     }
-    return syscall(SYS_write, fd, buffer, size);
+    return real_syscall()(SYS_write, fd, buffer, size);
 }
 
 #ifdef __GLIBC__
 ssize_t getdents64(int fd, void* buffer, size_t size)
 {
-    const ssize_t n = syscall(SYS_getdents64, fd, buffer, size);
+    const ssize_t n = real_syscall()(SYS_getdents64, fd, buffer, size);
     raise_chosen_signal();
     return n;
+}
+
+/* The programs and builtins read a listing through the kernel's getdents64
+ * itself, which glibc's syscall makes. */
+long syscall(long number, ...)
+{
+    long arguments[6];
+    long result;
+    int i;
+    va_list list;
+    va_start(list, number);
+    for (i = 0; i < 6; ++i)
+        arguments[i] = va_arg(list, long);
+    va_end(list);
+    result =
+        real_syscall()(number, arguments[0], arguments[1], arguments[2], arguments[3], arguments[4], arguments[5]);
+    if (number == SYS_getdents64)
+        raise_chosen_signal();
+    return result;
 }
 
 /* The programs are built with 64-bit offsets, where glibc's headers give

@@ -2,8 +2,8 @@
 // directory contains string, 1 when none does. Prints nothing when it can
 // answer.
 //
-// Where the C library offers the kernel's own directory reading (getdents64
-// in glibc, getdents in musl), the listing is read with it into a buffer on
+// Where the C library offers the kernel's own directory reading (the call
+// getdents64 through glibc's syscall, musl's getdents), the listing is read with it into a buffer on
 // the stack: no heap, and nothing per entry beyond comparing its name, and
 // the longest name comes from the kernel's fstatfs. Elsewhere, or built with
 // UTCSTAMP_POSIX, it goes through opendir, readdir and fpathconf.
@@ -20,6 +20,7 @@
 #if UTCSTAMP_LISTING_getdents64 || UTCSTAMP_LISTING_getdents
 #define LIST_WITH_GETDENTS 1
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #else
 #define LIST_WITH_GETDENTS 0
 #endif
@@ -64,7 +65,9 @@ void cannot_read(int error)
 using record = dirent64;
 ssize_t read_records(int dir, record* records, std::size_t size)
 {
-    return ::getdents64(dir, records, size);
+    // The kernel's call itself: glibc's getdents64 is from 2.30 alone, and
+    // the builtins and the dynamic build load on older ones.
+    return ::syscall(SYS_getdents64, dir, records, size);
 }
 #else
 using record = dirent;
