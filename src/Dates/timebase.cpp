@@ -1,5 +1,8 @@
 #include "timebase.h"
 
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <time.h>
@@ -38,38 +41,47 @@ void set_utc_zone()
     environ = utc_environ;
 }
 
+namespace {
+// What __clock_gettime64 writes, glibc's 64-bit timespec on a 32-bit machine:
+// the seconds in the first 8 bytes, the nanoseconds and their padding, in
+// either order, in the next 8.
+struct timespec64 {
+    std::int64_t tv_sec;
+    std::int64_t rest;
+};
+static_assert(sizeof(timespec64) == 16);
+static_assert(offsetof(timespec64, tv_sec) == 0 && sizeof(timespec64::tv_sec) == 8);
+static_assert(offsetof(timespec64, rest) == 8 && sizeof(timespec64::rest) == 8);
+} // namespace
+
 #if defined(__GLIBC__) && !defined(__USE_TIME_BITS64) && !defined(__LP64__) && !defined(__x86_64__)
 // Built against a glibc older than 2.34 for a 32-bit machine, whose time_t is
 // 32 bits wide: as the packages' builtins and dynamic build are, so that they
-// load on every release they serve. Where the running glibc has the 64-bit
-// clock (2.34 and later), it is read; before, the 32-bit one, whose readings
-// end in 2038. A weak reference, with no version from the library linked
-// against, which has no such symbol: found by name where glibc has it.
+// load on every release they serve. Past January 2038, where that time_t
+// cannot hold the time, the running glibc's 64-bit clock is read, where it
+// has one (2.34 and later). A weak reference, with no version from the
+// library linked against, which has no such symbol: found by name where
+// glibc has it.
 #define UTCSTAMP_CLOCK64_BY_NAME 1
-namespace {
-struct timespec64 {
-    std::int64_t tv_sec;
-    std::int64_t rest; // the nanoseconds and their padding, in either order
-};
-} // namespace
 extern "C" int utcstamp_clock_gettime64(clockid_t, timespec64*) __asm__("__clock_gettime64") __attribute__((weak));
 #endif
 
 std::optional<sys_seconds> now()
 {
+    // clock_gettime, unlike time, tells a failure apart from the instant -1.
+    // It comes first, as the entry point that every clock preload
+    // (libfaketime before 0.9.11 among them) replaces.
+    timespec clock{};
+    if (::clock_gettime(CLOCK_REALTIME, &clock) == 0)
+        return sys_seconds{seconds{std::int64_t{clock.tv_sec}}};
 #ifdef UTCSTAMP_CLOCK64_BY_NAME
-    if (utcstamp_clock_gettime64 != nullptr) {
-        timespec64 clock{};
-        if (utcstamp_clock_gettime64(CLOCK_REALTIME, &clock) != 0)
-            return std::nullopt;
-        return sys_seconds{seconds{clock.tv_sec}};
+    if (errno == EOVERFLOW && utcstamp_clock_gettime64 != nullptr) {
+        timespec64 clock64{};
+        if (utcstamp_clock_gettime64(CLOCK_REALTIME, &clock64) == 0)
+            return sys_seconds{seconds{clock64.tv_sec}};
     }
 #endif
-    // clock_gettime, unlike time, tells a failure apart from the instant -1.
-    timespec clock{};
-    if (::clock_gettime(CLOCK_REALTIME, &clock) != 0)
-        return std::nullopt;
-    return sys_seconds{seconds{std::int64_t{clock.tv_sec}}};
+    return std::nullopt;
 }
 
 fault clock_start(start_point from, sys_seconds* start)
