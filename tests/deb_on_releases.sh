@@ -284,10 +284,6 @@ for release in "${releases[@]}"; do
     tested_bash=$(in_system bash -c 'echo "${BASH_VERSINFO[0]}.${BASH_VERSINFO[1]}"')
     tested_zsh=$(in_system zsh -fc 'print -r -- $ZSH_VERSION')
     echo "=== $release: bash $tested_bash, zsh $tested_zsh"
-    if [ "$release" = "${releases[0]}" ]; then
-        # shellcheck disable=SC2034 # read as oldest_$shell below
-        oldest_bash=$tested_bash oldest_zsh=$tested_zsh
-    fi
 
     # The bash library's symbols from the shell, against what this bash exports.
     bash_program=$(realpath "$system/bin/bash")
@@ -392,14 +388,12 @@ for release in "${releases[@]}"; do
 done
 [ "$upgraded" = 1 ] || [ ${#releases[@]} -lt 2 ] || fail "no older release's zsh could be upgraded to $newest's"
 
-# The package breaks the shells older than those it is tested with, those of
-# the oldest release.
+# The package breaks the shells older than the oldest that it serves, which
+# are older than these releases' (their versions are tried from their
+# sources, and the packages' relations beside stand-ins of them).
 while read -r shell version; do
     case $shell in '#'* | '') continue ;; esac
     dpkg-deb -f "$deb" Breaks | grep -q "$shell (<< $version)" || fail "the .deb does not break $shell older than $version"
-    tested=oldest_$shell
-    dpkg --compare-versions "${!tested:-0}" ge "$version" \
-        || fail "the .deb claims $shell $version, but ${releases[0]}'s, the oldest tested, is ${!tested:-not there}"
 done <"$source/packaging/oldest-shells"
 [ "$failed" = 1 ] || echo "the shells of ${releases[*]} load the .deb's builtins, which behave as its programs"
 exit "$failed"

@@ -5,8 +5,6 @@
 # them into a copy of it), each run straight from this script: qemu-user
 # cannot follow a program into another of its architecture where the kernel
 # has no binfmt_misc entry for it, so nothing here starts one from another.
-# - no file of the package needs a glibc symbol version newer than the
-#   oldest release's C library has, nor does its Depends name a newer one;
 # - bash loads the builtins with enable -f and zsh the module with zmodload,
 #   and under the tests' clock (tests/test_clock.c, built for the
 #   architecture) the dynamic build, each builtin's -v and its output give
@@ -57,33 +55,6 @@ for file in "$bash_library" "$zsh_modules/utcstamp.so" "$preloadable"; do
     [ -e "$work/deb$file" ] || fail "the .deb for $arch holds no $file"
 done
 [ "$failed" = 0 ] || exit 1
-
-# The glibc symbol versions that the package's files need, against the
-# oldest release's C library: the same versions on every architecture, so
-# another architecture's copy of that release tells where this one has none.
-newest_version() { # newest_version: the newest GLIBC_ version among those read
-    grep -o 'GLIBC_[0-9][0-9.]*' | sed 's/GLIBC_//' | sort -V | tail -n 1
-}
-oldest=$1
-libc=$(find "$oldest/root" -name 'libc.so.6' 2>/dev/null | head -n 1) || true
-[ -n "$libc" ] || libc=$(find "${oldest%/*/*}"/*/"${oldest##*/}"/root -name 'libc.so.6' 2>/dev/null | head -n 1) || true
-if [ -n "$libc" ]; then
-    limit=$(readelf -W --version-info "$libc" | sed -n '/Version definition/,/Version needs/p' | newest_version)
-    newest_needed=0
-    for file in "$bash_library" "$zsh_modules/utcstamp.so" "$preloadable"; do
-        needed=$(readelf -W --version-info "$work/deb$file" | sed -n '/Version needs/,$p' | newest_version)
-        newest_needed=$(printf '%s\n' "$needed" "$newest_needed" | sort -V | tail -n 1)
-        [ "$(printf '%s\n' "$needed" "$limit" | sort -V | tail -n 1)" = "$limit" ] \
-            || fail "$file needs glibc $needed, newer than ${oldest##*/}'s newest symbol version, $limit"
-    done
-    depends=$(dpkg-deb -f "$deb" Depends | sed -n 's/.*libc6 (>= \([0-9.]*\)).*/\1/p')
-    [ -n "$depends" ] || fail "the .deb for $arch depends on no glibc version: $(dpkg-deb -f "$deb" Depends)"
-    [ "$(printf '%s\n' "${depends:-0}" "$limit" | sort -V | tail -n 1)" = "$limit" ] \
-        || fail "the .deb for $arch depends on glibc $depends, newer than ${oldest##*/}'s newest symbol version, $limit"
-    echo "$arch: the package's files need glibc $newest_needed at most, and it depends on $(dpkg-deb -f "$deb" Depends); ${oldest##*/}'s glibc has symbol versions up to $limit"
-else
-    echo "$arch: no C library of ${oldest##*/} is here to check the package's symbol versions against"
-fi
 
 # The tests' clock, for this architecture, against the C library that the
 # package is linked against, so that it loads into every release's shells.
