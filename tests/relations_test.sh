@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the .deb with dpkg and the .rpm with rpm, each into a root of its
 # own, beside stand-ins for the C library, bash and zsh of the oldest
-# releases that they serve, at those releases' versions, and beside an older
+# releases that they serve (Ubuntu 18.04, Debian 10, RHEL 8, SUSE 15), at those releases' versions, and beside an older
 # bash, which the packages must refuse: their own resolvers decide from the
 # packages' Depends, Breaks, Conflicts and automatic requirements. The
 # stand-ins are built here, empty, with dpkg-deb and rpmbuild; the .rpm's
@@ -27,6 +27,7 @@ deb_releases=(
 )
 rpm_releases=(
     "RHEL 8|2.28|4.4.20|5.5.1|installs"
+    "SUSE Linux Enterprise 15|2.26|4.4.23|5.6|installs"
     "RHEL 8 with RHEL 7's bash|2.28|4.2.46|5.5.1|conflicts with bash"
 )
 
@@ -133,5 +134,6 @@ for release in "${rpm_releases[@]}"; do
     esac
 done
 [ "$failed" = 0 ] || exit 1
-names() { printf '%s\n' "$@" | sed 's/|.*//' | paste -sd, | sed 's/,/, /g'; }
-echo "relations: ${deb##*/} and ${rpm##*/} install beside the stand-ins of $(names "${deb_releases[@]::2}") and $(names "${rpm_releases[0]}"), and are refused beside an older bash"
+names() { printf '%s\n' "$@" | sed -n 's/|.*|installs$//p' | paste -sd, | sed 's/,/, /g'; }
+echo "relations: ${deb##*/} and ${rpm##*/} install beside the stand-ins of" \
+    "$(names "${deb_releases[@]}" "${rpm_releases[@]}"), and are refused beside an older bash"
