@@ -245,7 +245,9 @@ dpkg-deb -x "$deb" "$work/deb"
 # that its C library defines). No file of the .deb needs a symbol version
 # newer than that, nor does the .deb's Depends or the .rpm's requirements
 # name one; the C library is the one that the build's dynamic parts are
-# linked against.
+# linked against. A program linked dynamically (a build that is not static)
+# needs what the glibc that it was built against gives, as any program built
+# there: its packages depend on that glibc.
 glibc_versions() { { grep -o 'GLIBC_[0-9][0-9.]*' || true; } | sed 's/^GLIBC_//' | sort -uV; }
 newer_than() { [ "$(printf '%s\n' "$1" "$2" | sort -V | tail -n 1)" != "$2" ]; }
 sysroot=$(cache_value UTCSTAMP_SYSROOT)
@@ -257,8 +259,10 @@ fi
 [ -f "$libc" ] || fail "the build's C library, libc.so.6, is not found"
 first=$(readelf -W --version-info "$libc" | sed -n '/Version definition/,/Version needs/p' | glibc_versions | head -n 1)
 floor=$(printf '%s\n' 2.17 "$first" | sort -V | tail -n 1)
+static=$(cache_value UTCSTAMP_STATIC)
 newest=""
 while IFS= read -r -d '' file; do
+    [ "$static" = ON ] || [ "${file#"$work/deb"}" != /usr/bin/utcstamp ] || continue
     readelf -hW "$file" >/dev/null 2>&1 || continue
     needed=$(readelf -W --version-info "$file" | sed -n '/Version needs/,$p' | glibc_versions | tail -n 1)
     [ -n "$needed" ] || continue
@@ -267,16 +271,20 @@ while IFS= read -r -d '' file; do
         newest=$needed
     fi
 done < <(find "$work/deb" -type f -print0)
-depends=$(dpkg-deb -f "$deb" Depends | sed -n 's/.*libc6 (>= \([0-9.]*\)).*/\1/p')
-if [ -n "$newest" ]; then
-    [ -n "$depends" ] || fail "the .deb depends on no glibc: $(dpkg-deb -f "$deb" Depends)"
-    ! newer_than "$depends" "$floor" || fail "the .deb depends on glibc $depends, newer than $floor"
+if [ "$static" = ON ]; then
+    depends=$(dpkg-deb -f "$deb" Depends | sed -n 's/.*libc6 (>= \([0-9.]*\)).*/\1/p')
+    if [ -n "$newest" ]; then
+        [ -n "$depends" ] || fail "the .deb depends on no glibc: $(dpkg-deb -f "$deb" Depends)"
+        ! newer_than "$depends" "$floor" || fail "the .deb depends on glibc $depends, newer than $floor"
+    fi
+    required=$(rpm -qp --requires "$rpm" | glibc_versions | tail -n 1)
+    [ -z "$required" ] || ! newer_than "$required" "$floor" || fail "the .rpm requires glibc $required, newer than $floor"
+    echo "glibc: the packages' files need ${newest:-none} at most, within $floor (this architecture's first glibc: $first);" \
+        "the .deb depends on $(dpkg-deb -f "$deb" Depends), the .rpm on glibc ${required:-none}"
+    "$source/tests/relations_test.sh" "$deb" "$rpm" || fail "the packages' relations refuse a release that they serve"
+else
+    echo "glibc: the builtins need ${newest:-none} at most, within $floor; the program, linked dynamically, needs this glibc"
 fi
-required=$(rpm -qp --requires "$rpm" | glibc_versions | tail -n 1)
-[ -z "$required" ] || ! newer_than "$required" "$floor" || fail "the .rpm requires glibc $required, newer than $floor"
-echo "glibc: the packages' files need ${newest:-none} at most, within $floor (this architecture's first glibc: $first);" \
-    "the .deb depends on $(dpkg-deb -f "$deb" Depends), the .rpm on glibc ${required:-none}"
-"$source/tests/relations_test.sh" "$deb" "$rpm" || fail "the packages' relations refuse a release that they serve"
 doc=$work/deb/usr/share/doc/utcstamp
 head -n 1 "$doc/copyright" | grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
     || fail "the .deb's copyright file is not in the machine-readable format"
