@@ -3,10 +3,11 @@
 // answer.
 //
 // Where the C library offers the kernel's own directory reading (the call
-// getdents64 through glibc's syscall, musl's getdents), the listing is read with it into a buffer on
-// the stack: no heap, and nothing per entry beyond comparing its name, and
-// the longest name comes from the kernel's fstatfs. Elsewhere, or built with
-// UTCSTAMP_POSIX, it goes through opendir, readdir and fpathconf.
+// getdents64 through glibc's syscall, musl's getdents), the listing is read
+// with it into a buffer on the stack: no heap, and nothing per entry beyond
+// comparing its name, and the longest name comes from the kernel's fstatfs.
+// Elsewhere, or built with UTCSTAMP_POSIX, it goes through opendir, readdir
+// and fpathconf.
 #include <cerrno>
 #include <climits>
 #include <cstring>
