@@ -182,4 +182,13 @@ left=$(tree "$stage")
 [ "$left" = "$staged" ] || fail "uninstall under DESTDIR leaves DESTDIR, against how it was: $(changes "$staged" "$left")"
 left=$(tree "$prefix")
 [ "$left" = "$other" ] || fail "uninstall under DESTDIR changes the install at $prefix: $(changes "$other" "$left")"
+# Under another DESTDIR than the install's, uninstall takes no directory
+# away, not even one that the install made and that is empty now.
+DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >/dev/null
+rm "$stage$prefix"/share/doc/utcstamp/*
+staged=$(tree "$stage")
+DESTDIR=$work/elsewhere cmake --build "$build" --target uninstall >"$work/uninstall.log" \
+    || fail "the uninstall target failed under a DESTDIR that the install did not use"
+left=$(tree "$stage")
+[ "$left" = "$staged" ] || fail "uninstall under another DESTDIR than the install's changes it: $(changes "$staged" "$left")"
 echo "the install tree holds every program, page, the builtins, licence and changelog, and uninstall takes them and its directories away"
