@@ -136,4 +136,6 @@ for package in "${packages[@]}" SHA256SUMS; do
         fail "$package depends on whether file is on PATH as cpack runs"
     fi
 done
-echo "two builds from each of: ${kinds[*]} (${commit:+of one commit}${commit:-of the tree's files}), under umask 022 and 077, give the same packages, with file on PATH or not"
+of="of one commit"
+[ -n "${commit:-}" ] || of="of the tree's files"
+echo "two builds from each of: ${kinds[*]} ($of), under umask 022 and 077, give the same packages, with file on PATH or not"
