@@ -20,7 +20,15 @@ namespace fs = std::filesystem;
 namespace {
 
 const auto docs_instant = utc(2026, 12, 16, 22, 17, 51);
-const std::string source = UTCSTAMP_SOURCE_DIR;
+
+// The docs are read from the source tree, or from a copy with a wrong
+// example in it, which these tests must fail (docs_refusals_test.sh).
+std::string docs_directory()
+{
+    const char* copy = std::getenv("UTCSTAMP_DOCS_DIR");
+    return copy != nullptr && *copy != '\0' ? copy : UTCSTAMP_SOURCE_DIR;
+}
+const std::string source = docs_directory();
 
 std::vector<std::string> lines_of_file(const std::string& path)
 {

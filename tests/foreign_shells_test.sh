@@ -9,8 +9,9 @@
 #   and under the tests' clock (tests/test_clock.c, built for the
 #   architecture) the dynamic build, each builtin's -v and its output give
 #   what this machine's dynamic build of the reference build prints under
-#   the same clock; -v takes and refuses the names that this bash's printf
-#   -v does;
+#   the same clock, also past 2038 wherever the C library has a 64-bit
+#   clock (it fails where that instant was not compared); -v takes and
+#   refuses the names that this bash's printf -v does;
 # - bad input gives the builtins the same message and status as this
 #   machine's builtins of the reference build;
 # - under the release's libfaketime, the dynamic build and the zsh module
@@ -71,6 +72,10 @@ cc -O2 -fPIC -shared -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64 -o "$work/host_clock
     || { echo "FAIL: the tests' clock does not build for this machine" >&2; exit 1; }
 
 mapfile -t commands < <("$source/tests/shell-commands" "$build/programs.txt")
+# The releases and instants at which the builtins were compared, and the
+# releases whose C library has a 64-bit clock: at every one of those, the
+# instant past 2038 must be among them.
+compared=() wide_clocks=()
 clock=/usr/lib/utcstamp-test/test_clock.so
 # 16 December 2026, 22:17:51 UTC, and 3 March 2100, past 32-bit time_t's end.
 instants=(1797459471 4107450000)
@@ -153,6 +158,7 @@ for directory in "$@"; do
             done' zsh "$zsh_modules" "${commands[@]}" 2>&1) || true
         [ "$got" = "$(sed 'p' "$expected")" ] \
             || fail "$arch, $release: zsh's builtins at $seconds give"$'\n'"$got"$'\n'"where the program gives"$'\n'"$(cat "$expected")"
+        compared+=("$release $seconds")
     done
 
     # Names that this bash's printf -v takes or refuses.
@@ -204,7 +210,18 @@ for directory in "$@"; do
     if [ -z "$tried" ] || [ "$(realpath -m "$tried")" != "$root$preloadable" ]; then
         fail "$arch, $release: under a preload the static program tries '$tried', not $root$preloadable"
     fi
+    # A 64-bit C library, or a 32-bit one that defines __clock_gettime64 (as
+    # glibc does from 2.34).
+    libc=$(find "$root" -name 'libc.so.6' | head -n 1)
+    if od -An -tx1 -j4 -N1 "$libc" | grep -qx ' 02' || readelf -W --dyn-syms "$libc" \
+            | awk '$7 != "UND" && $8 ~ /^__clock_gettime64@/ { found = 1 } END { exit !found }'; then
+        wide_clocks+=("$release")
+    fi
     rm -rf "$root"
+done
+for release in "${wide_clocks[@]}"; do
+    printf '%s\n' "${compared[@]}" | grep -qx "$release ${instants[1]}" \
+        || fail "$arch, $release: the C library has a 64-bit clock, but no instant past 2038 (${instants[1]}) was compared"
 done
 [ "$failed" = 0 ] && echo "$arch: the package's builtins and dynamic build behave as its programs in each release's shells (the clock's readings at most $clock_longest_gap s apart)"
 exit "$failed"

@@ -130,9 +130,14 @@ if [ "$(cache_value UTCSTAMP_STATIC)" = ON ] && [ "$(cache_value UTCSTAMP_PRELOA
     }
     out=$(pinned "$prefix/bin")
     [ "$out" = 20000229235959 ] || fail "the installed static program under the tests' clock said '$out'"
+    # Where this build has the zsh module, that build puts it in a short
+    # relative directory of its own naming, lib/zsh, not of the form
+    # LIBDIR/zsh/VERSION that the packages link into other zshs' directories.
+    zsh_options=(-DUTCSTAMP_ZSH=OFF)
+    [ ! -e "$build/lib/zsh/utcstamp.so" ] || zsh_options=(-DUTCSTAMP_ZSH=ON -DUTCSTAMP_ZSH_MODULE_DIR=lib/zsh)
     if ! { cmake -S "$source" -B "$work/absolute/build" -G "$(cache_value CMAKE_GENERATOR)" \
             -DCMAKE_C_COMPILER="$(cache_value CMAKE_C_COMPILER)" -DCMAKE_CXX_COMPILER="$(cache_value CMAKE_CXX_COMPILER)" \
-            -DCMAKE_BUILD_TYPE="$(cache_value CMAKE_BUILD_TYPE)" -DUTCSTAMP_STATIC=ON -DUTCSTAMP_BASH=OFF -DUTCSTAMP_ZSH=OFF \
+            -DCMAKE_BUILD_TYPE="$(cache_value CMAKE_BUILD_TYPE)" -DUTCSTAMP_STATIC=ON -DUTCSTAMP_BASH=OFF "${zsh_options[@]}" \
             -DCMAKE_INSTALL_PREFIX=/usr/local -DCMAKE_INSTALL_LIBEXECDIR=/usr/libexec \
             && cmake --build "$work/absolute/build" \
             && DESTDIR=$work/absolute/root cmake --install "$work/absolute/build"; } >"$work/absolute.log" 2>&1; then
@@ -146,6 +151,17 @@ if [ "$(cache_value UTCSTAMP_STATIC)" = ON ] && [ "$(cache_value UTCSTAMP_PRELOA
     out=$(pinned "$work/absolute/root/usr/local/bin")
     [ "$out" = 20000229235959 ] \
         || fail "with LIBEXECDIR=/usr/libexec, the installed static program under the tests' clock said '$out'"
+    if [ -e "$build/lib/zsh/utcstamp.so" ]; then
+        modules=$work/absolute/root/usr/local/lib/zsh
+        [ -f "$modules/utcstamp.so" ] || fail "a build with UTCSTAMP_ZSH_MODULE_DIR=lib/zsh installs no zsh module there"
+        # shellcheck disable=SC2016 # a script for zsh
+        out=$(zsh -fc 'module_path=("$1") && zmodload utcstamp && epochof -v y 2040-01-01 00:00:00 && print -r -- $y' \
+            zsh "$modules") || true
+        [ "$out" = 2208988800 ] || fail "zsh does not load the module from lib/zsh, where UTCSTAMP_ZSH_MODULE_DIR put it ('$out')"
+        # The .deb puts it there too, with no scripts to link it elsewhere.
+        [ ! -e "$work/absolute/build/packaging/deb/postinst" ] \
+            || fail "with UTCSTAMP_ZSH_MODULE_DIR=lib/zsh, the .deb's scripts link the module into other directories"
+    fi
 fi
 
 # The uninstall target takes away every file and link that the install put
@@ -182,4 +198,13 @@ left=$(tree "$stage")
 [ "$left" = "$staged" ] || fail "uninstall under DESTDIR leaves DESTDIR, against how it was: $(changes "$staged" "$left")"
 left=$(tree "$prefix")
 [ "$left" = "$other" ] || fail "uninstall under DESTDIR changes the install at $prefix: $(changes "$other" "$left")"
+# Under another DESTDIR than the install's, uninstall takes no directory
+# away, not even one that the install made and that is empty now.
+DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >/dev/null
+rm "$stage$prefix"/share/doc/utcstamp/*
+staged=$(tree "$stage")
+DESTDIR=$work/elsewhere cmake --build "$build" --target uninstall >"$work/uninstall.log" \
+    || fail "the uninstall target failed under a DESTDIR that the install did not use"
+left=$(tree "$stage")
+[ "$left" = "$staged" ] || fail "uninstall under another DESTDIR than the install's changes it: $(changes "$staged" "$left")"
 echo "the install tree holds every program, page, the builtins, licence and changelog, and uninstall takes them and its directories away"

@@ -183,7 +183,13 @@ else
     rm "$bin/rpm" "$bin/rpmbuild"
 fi
 # Where rpmbuild is not on PATH, cpack makes the .deb and the .tar.gz all the
-# same, with the same bytes, and says so in one line.
+# same, with the same bytes, and says so in one line. It does so in a
+# directory that holds an earlier run's packages and SHA256SUMS, which
+# gives each a sum that it no longer has and names the .rpm: the new
+# SHA256SUMS lists what this run made, each once, with its sum now.
+mkdir "$work/without"
+cp "$deb" "$tarball" "$work/without"
+sed 's/^[0-9a-f]\{64\}/'"$(printf '0%.0s' {1..64})"'/' "$work/packages/SHA256SUMS" >"$work/without/SHA256SUMS"
 PATH=$bin cpack --config "$build/CPackConfig.cmake" -B "$work/without" >"$work/without.log" 2>&1 \
     || show_fail "$work/without.log" "cpack fails where rpmbuild is not on PATH"
 said=$(grep -v '^CPack: ' "$work/without.log" || true)
@@ -349,6 +355,28 @@ diff -u - "$work/changelog.rpm" >"$work/diff" <<'EOF' || show_fail "$work/diff" 
 * Thu Dec 17 2026 A Packager <packager@example.org> - 1.0.0-1
 - First.
 EOF
+# An Unreleased section below a release would put what is not released into
+# that release's entry: the changelog is refused, saying where it belongs.
+cat >"$work/CHANGELOG.md" <<'EOF'
+# Changelog
+
+## 1.1.0 (2027-01-31)
+
+- Second.
+
+## Unreleased
+
+- Not released yet.
+
+## 1.0.0 (2026-12-17)
+
+- First.
+EOF
+if cmake -P "$work/changelog.cmake" >"$work/changelog.log" 2>&1; then
+    show_fail "$work/changelog.log" "the packages' changelogs are made from a CHANGELOG.md with an Unreleased section below a release"
+fi
+tr -s ' \n' ' ' <"$work/changelog.log" | grep -qF "$work/CHANGELOG.md: \"## Unreleased\" comes above every release, not below 1.1.0" \
+    || show_fail "$work/changelog.log" "a CHANGELOG.md with an Unreleased section below a release is refused without saying so"
 # The maintainer and the home page that the build was configured with.
 maintainer=$(cache_value UTCSTAMP_MAINTAINER) homepage=$(cache_value UTCSTAMP_HOMEPAGE)
 [ "$(dpkg-deb -f "$deb" Maintainer Homepage)" = "Maintainer: $maintainer"$'\n'"Homepage: $homepage" ] \

@@ -8,6 +8,9 @@
 # (a PATH of links to every program on this one, but those three), and
 # apt would remove others for one and has none of another. tests/run runs
 # from a copy of its own, with one step, lint, which a stand-in passes.
+# Then install_or_name (tests/apt.sh) alone must fail where a package
+# cannot be installed, and tests/on-debian's newcomer must install the
+# documents' lines with --no-remove too.
 #   tests/run_installs_test.sh
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
@@ -89,4 +92,50 @@ for line in "${expected[@]}"; do
     grep -qxF "$line" <<<"$summary" || show "tests/run does not say under the summary: $line"
 done
 ! grep -q "^mandoc cannot be installed" "$work/output" || show "tests/run says that mandoc, which installs, cannot be installed"
-echo "tests/run installs with --no-remove, and names the packages that it cannot install, with why, before the steps and under the summary"
+
+# install_or_name itself, with an apt that has one of two packages: it
+# installs that one, names the other with apt's reason, and fails, so that
+# a line that installs it fails; where apt has both, it passes.
+# shellcheck source=tests/apt.sh
+source "$source/tests/apt.sh"
+(
+    unavailable=()
+    install_packages() {
+        case " $* " in
+        *" missing "*) echo "E: Unable to locate package missing" >&2 && return 100 ;;
+        esac
+        echo "$*" >>"$work/installed"
+    }
+    status=0
+    said=$(install_or_name "a stand-in" present missing 2>/dev/null) || status=$?
+    [ "$status" -eq 1 ] || fail "install_or_name returns $status where a package cannot be installed"
+    [ "$said" = "missing cannot be installed beside what a stand-in holds: E: Unable to locate package missing" ] \
+        || fail "install_or_name says \"$said\" where a package cannot be installed"
+    grep -qx present "$work/installed" || fail "install_or_name does not install the package that can be, alone"
+    install_or_name "a stand-in" present >/dev/null || fail "install_or_name fails where every package installs"
+)
+
+# tests/on-debian's newcomer pastes the documents' install lines with an
+# apt-get of its own, which must remove no package either: its function
+# runs here with the stand-in apt-get, in a copy of the documents, until a
+# command other than apt's (a stand-in that fails) ends it.
+newcomer=$(sed -n '/^newcomer() {$/,/^}$/p' "$source/tests/on-debian")
+[ -n "$newcomer" ] || fail "tests/on-debian has no function newcomer"
+for tool in cmake git; do
+    printf '#!/bin/sh\necho "%s: a stand-in that ends the newcomer" >&2\nexit 1\n' "$tool" >"$stand_ins/$tool"
+    chmod +x "$stand_ins/$tool"
+done
+documents=$work/documents
+mkdir -p "$documents/docs"
+cp "$source/README.md" "$documents"
+cp "$source"/docs/*.md "$documents/docs"
+: >"$work/apt.log"
+(cd "$documents" && APT_LOG=$work/apt.log PATH=$stand_ins:$farm bash -c \
+    "$(declare -f install_or_name first_error)"$'\n'"${newcomer//\/build\/utcstamp/$documents}"$'\n'"newcomer no") \
+    >"$work/output" 2>&1 </dev/null || true
+installs=$(grep -E '(^| )install( |$)' "$work/apt.log" || true)
+[ -n "$installs" ] || show "tests/on-debian's newcomer installs nothing from the documents' lines"
+while IFS= read -r line; do
+    case " $line " in *" --no-remove "*) ;; *) show "tests/on-debian's newcomer runs apt-get $line, which may remove packages" ;; esac
+done <<<"$installs"
+echo "tests/run and tests/on-debian's newcomer install with --no-remove, and tests/run names the packages that it cannot install, with why, before the steps and under the summary"
