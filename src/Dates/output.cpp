@@ -49,6 +49,10 @@ int write_to_standard_output(const tool& self, const char* text, std::size_t siz
 
 void write_to_standard_error(const tool& self, const char* text)
 {
+    // A standard error whose reader has gone leaves the status 1 that an
+    // error gives, as for standard output, rather than a death by signal.
+    if (broken_pipes_reported)
+        std::signal(SIGPIPE, SIG_IGN);
     char line[512];
     const std::size_t size = static_cast<std::size_t>(format(line, sizeof line - 1, "%s: %s", self.name, text));
     const std::size_t shown = std::min(size, sizeof line - 2);
