@@ -45,6 +45,15 @@ constexpr command commands[] = {
 #undef UTCSTAMP_COMMAND_ENTRY
 static_assert(std::size(commands) == utcstamp_command_count, "every command in the table");
 
+// The names alone, in the same order, for the list that an unknown name is
+// answered with.
+constexpr auto command_names = [] {
+    std::array<const char*, std::size(commands)> names{};
+    for (std::size_t at = 0; at < names.size(); ++at)
+        names[at] = commands[at].name;
+    return names;
+}();
+
 // The same table sorted by name. A run is mostly start-up: finding the
 // command must cost next to nothing.
 constexpr auto by_name = [] {
@@ -115,12 +124,7 @@ int list_programs()
 int unknown_program(const char* name)
 {
     char names[512];
-    std::size_t length = 0;
-    for (const command& c : commands) {
-        if (length > 0)
-            length += static_cast<std::size_t>(dates::format(names + length, sizeof names - length, ", "));
-        length += static_cast<std::size_t>(dates::format(names + length, sizeof names - length, "%s", c.name));
-    }
+    dates::join_names(command_names.data(), command_names.size(), names, sizeof names);
     char shown[dates::shown_argument_size];
     dates::show_argument(name, shown);
     return dates::fail(self, "no program named '%s'; the programs are %s", shown, names);

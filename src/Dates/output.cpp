@@ -193,6 +193,21 @@ void wrap_text(const char* text, std::size_t indent, char* out, std::size_t size
     out[length] = '\0';
 }
 
+void join_names(const char* const* names, std::size_t count, char* out, std::size_t size)
+{
+    std::size_t length = 0;
+    const auto put = [&](const char* text) {
+        for (; *text != '\0' && length + 1 < size; ++text)
+            out[length++] = *text;
+    };
+    for (std::size_t at = 0; at < count; ++at) {
+        if (at > 0)
+            put(", ");
+        put(names[at]);
+    }
+    out[length] = '\0';
+}
+
 void show_argument(const char* arg, char (&out)[shown_argument_size])
 {
     constexpr char hex[] = "0123456789abcdef";
