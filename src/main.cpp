@@ -219,9 +219,9 @@ std::size_t program_path(char* path, std::size_t size)
 // one start of it more.
 bool starts_here(const char* path)
 {
+    // Without /dev/null (a bare chroot), the trial run's standard streams
+    // are closed instead.
     const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (nothing < 0)
-        return false;
     // A caller that ignores SIGCHLD would leave no status to wait for.
     struct sigaction as_usual = {};
     struct sigaction before = {};
@@ -232,9 +232,9 @@ bool starts_here(const char* path)
     char* const probe_argv[] = {name, nullptr};
     const pid_t child = vfork();
     if (child == 0) {
-        dup2(nothing, STDIN_FILENO);
-        dup2(nothing, STDOUT_FILENO);
-        dup2(nothing, STDERR_FILENO);
+        for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+            if (nothing < 0 || dup2(nothing, stream) < 0)
+                close(stream);
         execve(path, probe_argv, environ);
         _exit(127);
     }
@@ -247,7 +247,8 @@ bool starts_here(const char* path)
         answered = ended == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     sigaction(SIGCHLD, &before, nullptr);
-    close(nothing);
+    if (nothing >= 0)
+        close(nothing);
     return answered;
 }
 

@@ -39,10 +39,10 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Without /proc, in a mount namespace of its own with an empty file system
-# over it: as root in one of the machine's, else in a user namespace.
-hide_proc=(unshare -m)
-[ "$(id -u)" -eq 0 ] || hide_proc=(unshare -rm)
+# Without /proc or /dev, in a mount namespace of its own with an empty file
+# system over it: as root, else in a user namespace.
+own_mounts=(unshare -m)
+[ "$(id -u)" -eq 0 ] || own_mounts=(unshare -rm)
 # under FORM COMMAND...: runs COMMAND under the preload FORM, stopped after
 # two minutes: a program that starts itself for ever fails.
 under() {
@@ -61,8 +61,12 @@ under() {
     fakeroot) "${limit[@]}" fakeroot -- faketime '2021-03-01 12:00:00' "$@" ;;
     eatmydata) "${limit[@]}" eatmydata faketime -f '-2d' "$@" ;;
     unloadable) "${limit[@]}" env LD_PRELOAD="$work/nowhere/libnothing.so" "$@" ;;
-    without-proc) "${limit[@]}" "${hide_proc[@]}" sh -c 'mount -t tmpfs none /proc && exec "$@"' sh \
-        env LD_PRELOAD="$libfaketime" FAKETIME='@2020-02-29 23:59:00' "$@" ;;
+    # An empty file system over /proc or /dev.
+    without-proc | without-dev)
+        # shellcheck disable=SC2016 # expanded by the shell in the namespace
+        "${limit[@]}" "${own_mounts[@]}" sh -c 'mount -t tmpfs none "$0" && exec "$@"' "/${form#without-}" \
+            env LD_PRELOAD="$libfaketime" FAKETIME='@2020-02-29 23:59:00' "$@"
+        ;;
     none) "${limit[@]}" "$@" ;;
     esac
 }
@@ -245,9 +249,10 @@ if static "$first/utcstamp"; then
 fi
 
 # Without /proc, the program finds itself by the path that it was started
-# by, also through links; started from an open file (fexecve), with no path,
-# it says that the preload cannot reach it, in one line, and goes on.
-if "${hide_proc[@]}" true 2>/dev/null; then
+# by, also through links, and it needs no /dev; started from an open file
+# (fexecve), with no path, it says that the preload cannot reach it, in one
+# line, and goes on.
+if "${own_mounts[@]}" true 2>/dev/null; then
     check "without /proc" without-proc %Y%j raw "$first/ordstamp"
     check "without /proc, through a link to $first" without-proc %Y%j raw "$work/linked/ordstamp"
     PATH=$first:$PATH check "without /proc, from PATH" without-proc %Y%j raw ordstamp
@@ -255,6 +260,8 @@ if "${hide_proc[@]}" true 2>/dev/null; then
     mkdir "$work/elsewhere"
     ln -s ../linked/ordstamp "$work/elsewhere/ordstamp"
     check "without /proc, through links from $work/elsewhere" without-proc %Y%j raw "$work/elsewhere/ordstamp"
+    # Nor does it need /dev/null.
+    check "without /dev" without-dev %Y%j raw "$first/ordstamp"
     printf '%s\n' '#define _GNU_SOURCE' '#include <fcntl.h>' '#include <unistd.h>' 'extern char** environ;' \
         'int main(int argc, char** argv) {' '    (void)argc;' \
         '    fexecve(open(argv[1], O_RDONLY | O_CLOEXEC), argv + 2, environ);' '    return 127;' '}' \
@@ -269,7 +276,7 @@ if "${hide_proc[@]}" true 2>/dev/null; then
     [ "$(cat "$work/program.err")" = "utcstamp: the preload cannot reach this program: without /proc, the path that it was started by does not lead to it" ] \
         || fail "without /proc, from an open file, calstamp writes '$(cat "$work/program.err")' to standard error"
 else
-    skipped="no mount namespace can be made here (${hide_proc[*]}) to run the programs without /proc"
+    skipped="no mount namespace can be made here (${own_mounts[*]}) to run the programs without /proc"
 fi
 
 # What a run says that does not depend on the clock is the same under a
