@@ -267,14 +267,19 @@ if "${own_mounts[@]}" true 2>/dev/null; then
         '    fexecve(open(argv[1], O_RDONLY | O_CLOEXEC), argv + 2, environ);' '    return 127;' '}' \
         >"$work/fexecve.c"
     cc -o "$work/fexecve" "$work/fexecve.c"
-    status=0 first_reading=$(date -u +%s)
-    got=$(under without-proc "$work/fexecve" "$first/utcstamp" calstamp 2>"$work/program.err") || status=$?
-    last_reading=$(date -u +%s)
-    [ "$status" -eq 0 ] || fail "without /proc, from an open file, calstamp ends with status $status"
-    stamp_in_window "without /proc, from an open file" "$got" "$first_reading" "$last_reading" utc_stamp %Y%m%d \
-        || fail "without /proc, from an open file, calstamp prints '$got', not the real clock's stamp: $clock_refusal"
-    [ "$(cat "$work/program.err")" = "utcstamp: the preload cannot reach this program: without /proc, the path that it was started by does not lead to it" ] \
-        || fail "without /proc, from an open file, calstamp writes '$(cat "$work/program.err")' to standard error"
+    if static "$first/utcstamp"; then
+        status=0 first_reading=$(date -u +%s)
+        got=$(under without-proc "$work/fexecve" "$first/utcstamp" calstamp 2>"$work/program.err") || status=$?
+        last_reading=$(date -u +%s)
+        [ "$status" -eq 0 ] || fail "without /proc, from an open file, calstamp ends with status $status"
+        stamp_in_window "without /proc, from an open file" "$got" "$first_reading" "$last_reading" utc_stamp %Y%m%d \
+            || fail "without /proc, from an open file, calstamp prints '$got', not the real clock's stamp: $clock_refusal"
+        [ "$(cat "$work/program.err")" = "utcstamp: the preload cannot reach this program: without /proc, the path that it was started by does not lead to it" ] \
+            || fail "without /proc, from an open file, calstamp writes '$(cat "$work/program.err")' to standard error"
+    else
+        # A dynamic program is in the preload's reach however it starts.
+        check "without /proc, from an open file" without-proc %Y%j raw "$work/fexecve" "$first/utcstamp" ordstamp
+    fi
 else
     skipped="no mount namespace can be made here (${own_mounts[*]}) to run the programs without /proc"
 fi
