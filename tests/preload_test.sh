@@ -44,22 +44,23 @@ fail() {
 own_mounts=(unshare -m)
 [ "$(id -u)" -eq 0 ] || own_mounts=(unshare -rm)
 # under FORM COMMAND...: runs COMMAND under the preload FORM, stopped after
-# two minutes: a program that starts itself for ever fails.
+# two minutes: a program that starts itself for ever fails. The limit runs
+# inside faketime, which would leave its semaphore behind if stopped itself.
 under() {
     local form=$1
     shift
     local limit=(timeout -k 10 120)
     case $form in
-    zone) TZ=Europe/Berlin "${limit[@]}" faketime '2020-01-01 00:30:00' "$@" ;;
-    absolute) "${limit[@]}" faketime '2020-01-01 12:00:00' "$@" ;;
-    relative) "${limit[@]}" faketime -f '+3d' "$@" ;;
+    zone) TZ=Europe/Berlin faketime '2020-01-01 00:30:00' "${limit[@]}" "$@" ;;
+    absolute) faketime '2020-01-01 12:00:00' "${limit[@]}" "$@" ;;
+    relative) faketime -f '+3d' "${limit[@]}" "$@" ;;
     raw) "${limit[@]}" env LD_PRELOAD="$libfaketime" FAKETIME='@2020-02-29 23:59:00' "$@" ;;
-    past-2038) "${limit[@]}" faketime -f '2040-06-01 12:00:00' "$@" ;;
+    past-2038) faketime -f '2040-06-01 12:00:00' "${limit[@]}" "$@" ;;
     datefudge) "${limit[@]}" datefudge '2020-01-01 12:00' "$@" ;;
     datefudge-static) "${limit[@]}" datefudge --static '2030-07-04 06:07:08' "$@" ;;
     # Preloads that leave the clock alone, with faketime after them.
-    fakeroot) "${limit[@]}" fakeroot -- faketime '2021-03-01 12:00:00' "$@" ;;
-    eatmydata) "${limit[@]}" eatmydata faketime -f '-2d' "$@" ;;
+    fakeroot) fakeroot -- faketime '2021-03-01 12:00:00' "${limit[@]}" "$@" ;;
+    eatmydata) eatmydata faketime -f '-2d' "${limit[@]}" "$@" ;;
     unloadable) "${limit[@]}" env LD_PRELOAD="$work/nowhere/libnothing.so" "$@" ;;
     # An empty file system over /proc or /dev.
     without-proc | without-dev)
