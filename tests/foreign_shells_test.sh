@@ -200,9 +200,12 @@ for directory in "$@"; do
 
     # The static program under a preload reaches for the dynamic build, from
     # its own place through the link it was started by; qemu cannot start
-    # it here, and the program goes on with the real clock.
+    # it here, and the program goes on with the real clock. Its trial run
+    # throws its standard error away, qemu's trace with it: the trace goes
+    # to a file of its own.
     first=$(date -u +%s)
-    got=$(run -strace -E LD_PRELOAD=/nowhere/libnothing.so "$root/usr/bin/calstamp" 0 2>"$work/strace") || fail "$arch, $release: calstamp under a preload fails"
+    got=$(run -strace -D "$work/strace" -E LD_PRELOAD=/nowhere/libnothing.so "$root/usr/bin/calstamp" 0 2>/dev/null) \
+        || fail "$arch, $release: calstamp under a preload fails"
     last=$(date -u +%s)
     stamp_in_window "$arch, $release: calstamp 0 under a preload" "$got" "$first" "$last" utc_stamp %Y%m%d \
         || fail "$arch, $release: calstamp under a preload that cannot reach its dynamic build gives '$got': $clock_refusal"

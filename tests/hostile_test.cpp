@@ -264,3 +264,36 @@ TEST(Hostile, AFileSizeLimitKeepsWhatFitAndReportsTheRest)
     ::unlink(name);
     EXPECT_EQ(std::string(kept, size > 0 ? static_cast<std::size_t>(size) : 0), "202");
 }
+
+TEST(Hostile, AnErrorThatCannotBeWrittenStillEndsWithStatus1)
+{
+    if (through_builtins())
+        GTEST_SKIP() << "a builtin writes its errors through the shell";
+    // Standard error a pipe whose reader has gone: the error line fails as a
+    // result would, and the program still ends with its status, not SIGPIPE.
+    const auto standard_error_broken = [] {
+        int gone[2];
+        if (::pipe(gone) != 0)
+            ::_exit(126);
+        ::close(gone[0]);
+        ::dup2(gone[1], STDERR_FILENO);
+        ::close(gone[1]);
+    };
+    const std::pair<invocation, output_to> rows[] = {
+        {{"calstamp", {"99999999999999999999"}}, output_to::pipe},
+        {{"epochof", {"2026-01-01", "-"}}, output_to::pipe},
+        {{"utcstamp", {"nosuchstamp"}}, output_to::pipe},
+        {{"isostamp", {}}, output_to::broken_pipe},
+    };
+    for (const auto& [row, to] : rows) {
+        invocation what = row;
+        SCOPED_TRACE(what.program + (what.args.empty() ? "" : " " + what.args[0]));
+        what.stdout_to = to;
+        what.in_child = standard_error_broken;
+        const outcome result = run(what);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+    }
+}

@@ -251,19 +251,57 @@ TEST_F(Directory, UnlistableDirectoryIsReported)
 
 TEST_F(Directory, AStringLongerThanAnyNameIsAbsentWithoutAListing)
 {
-    // The longest name this file system holds is found; one byte more cannot
-    // be, and is answered without reading a listing that would fail here.
+    // The longest name this file system holds is found. A limit may count
+    // characters of up to 6 bytes each: a string of 6 bytes a character more
+    // than that cannot be a name's, and is answered without reading a listing
+    // that would fail here; one of as many bytes may be, and is looked for.
     const std::string longest(255, 'n');
     touch(longest);
     expect_status({longest}, 0);
-    invocation what{"nameprobe", {longest + "n"}};
-    what.in_child = enter_a_directory_that_fails_to_list;
-    const outcome result = run(what);
-    if (result.status == 126)
-        GTEST_SKIP() << "no /proc/PID/net to list here";
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.status, 1);
+    const std::pair<std::size_t, std::string> rows[] = {
+        {255 * 6 + 1, ""},
+        {255 * 6, error_line("nameprobe", "cannot read the directory: Invalid argument")},
+    };
+    for (const auto& [size, err] : rows) {
+        SCOPED_TRACE(size);
+        invocation what{"nameprobe", {std::string(size, 'n')}};
+        what.in_child = enter_a_directory_that_fails_to_list;
+        const outcome result = run(what);
+        if (result.status == 126)
+            GTEST_SKIP() << "no /proc/PID/net to list here";
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, err);
+        EXPECT_EQ(result.status, 1);
+    }
+}
+
+TEST_F(Directory, ALimitCountedInCharactersStillListsTheDirectory)
+{
+    if (const auto why = preloading_unavailable())
+        GTEST_SKIP() << *why;
+    // ntfs3 gives its limit as 255 UTF-16 units and CIFS the server's in
+    // characters: the names are longer in bytes. Here the tests' stand-in
+    // fstatfs and fpathconf give a limit of 20, beside a name of 20
+    // characters in 40 bytes.
+    std::string name;
+    for (int i = 0; i < 20; ++i)
+        name += "\xc3\xa9";
+    touch(name);
+    const std::pair<std::string, int> rows[] = {
+        {name.substr(0, 30), 0},
+        {name, 0},
+        {name + "x", 1},
+        {std::string(21, 'x'), 1},
+    };
+    for (const auto& [arg, status] : rows) {
+        SCOPED_TRACE(arg.size());
+        invocation what{"nameprobe", {arg}, utc(2026, 6, 15), {"UTCSTAMP_TEST_NAME_MAX=20"}};
+        what.directory = path;
+        const outcome result = run(what);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, status);
+    }
 }
 
 TEST_F(Directory, RunsOnASmallStack)

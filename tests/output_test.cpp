@@ -4,6 +4,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -94,4 +95,34 @@ TEST(Wrap, BreaksAtTheBlankBeforeAWordThatWouldPassColumn80)
     char small[8];
     dates::wrap_text("a long text", 0, small, sizeof small);
     EXPECT_EQ(std::string(small), "a long ");
+}
+
+TEST(JoinNames, ListsThemAllOrCutsTheListWhereTheBufferEnds)
+{
+    // 40 names of 20 bytes: 878 bytes joined, more than the 512 that
+    // utcstamp answers an unknown name with.
+    std::vector<std::string> long_names;
+    for (char letter = 'a'; long_names.size() < 40; letter = letter == 'z' ? 'a' : letter + 1)
+        long_names.push_back(std::string(19, letter) + std::to_string(long_names.size() % 10));
+    std::vector<const char*> names;
+    for (const std::string& name : long_names)
+        names.push_back(name.c_str());
+    std::string whole;
+    for (const std::string& name : long_names)
+        whole += (whole.empty() ? "" : ", ") + name;
+    ASSERT_EQ(whole.size(), 878u);
+    for (const std::size_t size : {std::size_t{512}, whole.size(), whole.size() + 1, std::size_t{1}}) {
+        SCOPED_TRACE(size);
+        // What follows the buffer must stay as it was.
+        std::string buffer(size + 64, '#');
+        dates::join_names(names.data(), names.size(), buffer.data(), size);
+        EXPECT_EQ(std::string(buffer.c_str()), whole.substr(0, size - 1));
+        EXPECT_EQ(buffer.substr(size), std::string(64, '#'));
+    }
+    char out[64];
+    const char* const three[] = {"ordstamp", "calstamp", "nameprobe"};
+    dates::join_names(three, 3, out, sizeof out);
+    EXPECT_EQ(std::string(out), "ordstamp, calstamp, nameprobe");
+    dates::join_names(three, 0, out, sizeof out);
+    EXPECT_EQ(std::string(out), "");
 }

@@ -3,9 +3,11 @@
 # moves their clock as any dynamic program does: libfaketime in its usual
 # forms and datefudge, each compared with GNU date under the same preload.
 # A static program runs the dynamic build that the install carries beside
-# it; without that build beside it (the layout "alone"), it goes on as it
-# is, on the real clock and silently. The builtins, loaded into a bash and a
-# zsh started under faketime, follow it too.
+# it, also under fakeroot and eatmydata, and without /proc; without that
+# build beside it, or with one that it must not start (itself, a copy of
+# itself, a program that cannot be loaded here), it goes on as it is, on the
+# real clock and silently. The builtins, loaded into a bash and a zsh
+# started under faketime, follow it too.
 #   tests/preload_test.sh [--bash LIBRARY] [--zsh MODULE_DIRECTORY] BIN...
 # Each BIN is a directory that holds the programs (an install's bin, a
 # build's): the table runs in each, and in the first also by the name alone
@@ -21,7 +23,7 @@ while [ $# -gt 0 ]; do
     shift 2
 done
 [ $# -gt 0 ] || { echo "usage: tests/preload_test.sh [--bash LIBRARY] [--zsh MODULE_DIRECTORY] BIN..." >&2; exit 2; }
-for tool in faketime datefudge; do
+for tool in faketime datefudge fakeroot eatmydata cc strings; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 # libfaketime itself, for the raw form, where its package put it.
@@ -37,20 +39,36 @@ fail() {
     failures=$((failures + 1))
 }
 
-# under FORM COMMAND...: runs COMMAND under the preload FORM.
+# Without /proc or /dev, in a mount namespace of its own with an empty file
+# system over it: as root, else in a user namespace.
+own_mounts=(unshare -m)
+[ "$(id -u)" -eq 0 ] || own_mounts=(unshare -rm)
+# under FORM COMMAND...: runs COMMAND under the preload FORM, stopped after
+# two minutes: a program that starts itself for ever fails. The limit runs
+# inside faketime, which would leave its semaphore behind if stopped itself.
 under() {
     local form=$1
     shift
+    local limit=(timeout -k 10 120)
     case $form in
-    zone) TZ=Europe/Berlin faketime '2020-01-01 00:30:00' "$@" ;;
-    absolute) faketime '2020-01-01 12:00:00' "$@" ;;
-    relative) faketime -f '+3d' "$@" ;;
-    raw) LD_PRELOAD=$libfaketime FAKETIME='@2020-02-29 23:59:00' "$@" ;;
-    past-2038) faketime -f '2040-06-01 12:00:00' "$@" ;;
-    datefudge) datefudge '2020-01-01 12:00' "$@" ;;
-    datefudge-static) datefudge --static '2030-07-04 06:07:08' "$@" ;;
-    unloadable) LD_PRELOAD=$work/nowhere/libnothing.so "$@" ;;
-    none) "$@" ;;
+    zone) TZ=Europe/Berlin faketime '2020-01-01 00:30:00' "${limit[@]}" "$@" ;;
+    absolute) faketime '2020-01-01 12:00:00' "${limit[@]}" "$@" ;;
+    relative) faketime -f '+3d' "${limit[@]}" "$@" ;;
+    raw) "${limit[@]}" env LD_PRELOAD="$libfaketime" FAKETIME='@2020-02-29 23:59:00' "$@" ;;
+    past-2038) faketime -f '2040-06-01 12:00:00' "${limit[@]}" "$@" ;;
+    datefudge) "${limit[@]}" datefudge '2020-01-01 12:00' "$@" ;;
+    datefudge-static) "${limit[@]}" datefudge --static '2030-07-04 06:07:08' "$@" ;;
+    # Preloads that leave the clock alone, with faketime after them.
+    fakeroot) fakeroot -- faketime '2021-03-01 12:00:00' "${limit[@]}" "$@" ;;
+    eatmydata) eatmydata faketime -f '-2d' "${limit[@]}" "$@" ;;
+    unloadable) "${limit[@]}" env LD_PRELOAD="$work/nowhere/libnothing.so" "$@" ;;
+    # An empty file system over /proc or /dev.
+    without-proc | without-dev)
+        # shellcheck disable=SC2016 # expanded by the shell in the namespace
+        "${limit[@]}" "${own_mounts[@]}" sh -c 'mount -t tmpfs none "$0" && exec "$@"' "/${form#without-}" \
+            env LD_PRELOAD="$libfaketime" FAKETIME='@2020-02-29 23:59:00' "$@"
+        ;;
+    none) "${limit[@]}" "$@" ;;
     esac
 }
 # The forms, each with a program and the date format that gives its stamp.
@@ -67,6 +85,8 @@ forms=(
     "past-2038 epochof %s"
     "datefudge calstamp %Y%m%d"
     "datefudge-static fullstamp %Y%m%d%H%M%S"
+    "fakeroot calstamp %Y%m%d"
+    "eatmydata isostamp %Y-%m-%d"
     "unloadable calstamp %Y%m%d"
 )
 
@@ -157,22 +177,112 @@ for entry in "${forms[@]}"; do
 done
 ln -s "$first" "$work/linked"
 run_table "a link to $first" follows "$work/linked"
+# A caller that ignores SIGCHLD leaves it ignored in the program.
+check "SIGCHLD ignored" raw %Y%j raw env --ignore-signal=CHLD "$first/ordstamp"
 
-# Without its dynamic build beside it, a static program goes on as it is.
+# Without its dynamic build beside it, or with one that it must not start,
+# a static program goes on as it is.
 if static "$first/utcstamp"; then
-    mkdir -p "$work/alone/bin"
-    cp "$first/utcstamp" "$work/alone/bin/utcstamp"
-    for entry in "${forms[@]}"; do
-        read -r form program format <<<"$entry"
-        ln -sf utcstamp "$work/alone/bin/$program"
+    # The dynamic build's path from the program's directory, as the program
+    # holds it: ../DIRECTORY/utcstamp/utcstamp.
+    relative=$(strings -a "$first/utcstamp" | grep -E '^\.\./[^/]+/utcstamp/utcstamp$') \
+        || { echo "FAIL: $first/utcstamp holds no path ../DIRECTORY/utcstamp/utcstamp to its dynamic build" >&2; exit 1; }
+    relative=${relative%%$'\n'*}
+    beside=${relative#../}
+    beside=${beside%%/*}
+    # lay_out NAME: the static program alone in $work/NAME/bin, with a link
+    # named after each program of the table.
+    lay_out() {
+        local entry form program format
+        mkdir -p "$work/$1/bin"
+        cp "$first/utcstamp" "$work/$1/bin/utcstamp"
+        for entry in "${forms[@]}"; do
+            read -r form program format <<<"$entry"
+            ln -sf utcstamp "$work/$1/bin/$program"
+        done
+    }
+    # The dynamic build missing.
+    lay_out alone
+    # A link to the program itself in its place, which it would start for
+    # ever.
+    lay_out itself
+    mkdir -p "$(dirname "$work/itself/bin/$relative")"
+    ln -s "$work/itself/bin/utcstamp" "$work/itself/bin/$relative"
+    # Copies of the static program, each where the other looks for its
+    # dynamic build (DIRECTORY/DIRECTORY/DIRECTORY leads back to DIRECTORY).
+    lay_out copies
+    mkdir -p "$work/copies/$beside/utcstamp" "$work/copies/$beside/$beside/utcstamp"
+    cp "$first/utcstamp" "$work/copies/$beside/utcstamp/utcstamp"
+    cp "$first/utcstamp" "$work/copies/$beside/$beside/utcstamp/utcstamp"
+    ln -s .. "$work/copies/$beside/$beside/$beside"
+    # Dynamic programs that the loader cannot finish here: one needs a
+    # library that is not there, one a version of the C library that is not
+    # (as a build linked against a newer glibc would on an older one).
+    mkdir -p "$work/stand-ins"
+    printf 'void utcstamp_gone(void) {}\n' >"$work/stand-ins/gone.c"
+    cc -shared -fPIC -o "$work/stand-ins/libutcstamp-gone.so" "$work/stand-ins/gone.c"
+    printf 'void utcstamp_gone(void);\nint main(void) { utcstamp_gone(); return 0; }\n' >"$work/stand-ins/needs.c"
+    lay_out needs-library
+    mkdir -p "$(dirname "$work/needs-library/bin/$relative")"
+    cc -o "$work/needs-library/bin/$relative" "$work/stand-ins/needs.c" -L"$work/stand-ins" -lutcstamp-gone
+    rm "$work/stand-ins/libutcstamp-gone.so"
+    # A C library of the test's own, by the name of the system's, that
+    # defines a version the system's lacks; the program, linked against it
+    # alone, meets the system's.
+    mkdir -p "$work/stand-ins/libc"
+    printf 'UTCSTAMP_GLIBC_2.99 { global: utcstamp_newer; local: *; };\n' >"$work/stand-ins/versions"
+    printf 'void utcstamp_newer(void) {}\n' >"$work/stand-ins/newer.c"
+    cc -shared -fPIC -Wl,-soname,libc.so.6 -Wl,--version-script="$work/stand-ins/versions" \
+        -o "$work/stand-ins/libc/libc.so.6" "$work/stand-ins/newer.c"
+    printf 'void utcstamp_newer(void);\nvoid _start(void) { utcstamp_newer(); }\n' >"$work/stand-ins/newer-main.c"
+    lay_out needs-version
+    mkdir -p "$(dirname "$work/needs-version/bin/$relative")"
+    cc -nostdlib -o "$work/needs-version/bin/$relative" "$work/stand-ins/newer-main.c" "$work/stand-ins/libc/libc.so.6"
+    for layout in alone itself copies needs-library needs-version; do
+        run_table "$layout" alone "$work/$layout/bin"
     done
-    run_table "alone" alone "$work/alone/bin"
     # ... which is wrong wherever the table expects the clock followed.
     for entry in "${forms[@]}"; do
         read -r form program format <<<"$entry"
         [ "$form" = unloadable ] \
             || refused "the real clock under $form" "$form" "$format" "$form" "$work/alone/bin/$program"
     done
+fi
+
+# Without /proc, the program finds itself by the path that it was started
+# by, also through links, and it needs no /dev; started from an open file
+# (fexecve), with no path, it says that the preload cannot reach it, in one
+# line, and goes on.
+if "${own_mounts[@]}" true 2>/dev/null; then
+    check "without /proc" without-proc %Y%j raw "$first/ordstamp"
+    check "without /proc, through a link to $first" without-proc %Y%j raw "$work/linked/ordstamp"
+    PATH=$first:$PATH check "without /proc, from PATH" without-proc %Y%j raw ordstamp
+    # A link from another directory to a link to the program.
+    mkdir "$work/elsewhere"
+    ln -s ../linked/ordstamp "$work/elsewhere/ordstamp"
+    check "without /proc, through links from $work/elsewhere" without-proc %Y%j raw "$work/elsewhere/ordstamp"
+    # Nor does it need /dev/null.
+    check "without /dev" without-dev %Y%j raw "$first/ordstamp"
+    printf '%s\n' '#define _GNU_SOURCE' '#include <fcntl.h>' '#include <unistd.h>' 'extern char** environ;' \
+        'int main(int argc, char** argv) {' '    (void)argc;' \
+        '    fexecve(open(argv[1], O_RDONLY | O_CLOEXEC), argv + 2, environ);' '    return 127;' '}' \
+        >"$work/fexecve.c"
+    cc -o "$work/fexecve" "$work/fexecve.c"
+    if static "$first/utcstamp"; then
+        status=0 first_reading=$(date -u +%s)
+        got=$(under without-proc "$work/fexecve" "$first/utcstamp" calstamp 2>"$work/program.err") || status=$?
+        last_reading=$(date -u +%s)
+        [ "$status" -eq 0 ] || fail "without /proc, from an open file, calstamp ends with status $status"
+        stamp_in_window "without /proc, from an open file" "$got" "$first_reading" "$last_reading" utc_stamp %Y%m%d \
+            || fail "without /proc, from an open file, calstamp prints '$got', not the real clock's stamp: $clock_refusal"
+        [ "$(cat "$work/program.err")" = "utcstamp: the preload cannot reach this program: without /proc, the path that it was started by does not lead to it" ] \
+            || fail "without /proc, from an open file, calstamp writes '$(cat "$work/program.err")' to standard error"
+    else
+        # A dynamic program is in the preload's reach however it starts.
+        check "without /proc, from an open file" without-proc %Y%j raw "$work/fexecve" "$first/utcstamp" ordstamp
+    fi
+else
+    skipped="no mount namespace can be made here (${own_mounts[*]}) to run the programs without /proc"
 fi
 
 # What a run says that does not depend on the clock is the same under a
@@ -222,5 +332,6 @@ if [ -n "$zsh_modules" ]; then
 fi
 
 [ "$failures" -eq 0 ] || { echo "preloads: $failures failures" >&2; exit 1; }
+[ -z "${skipped:-}" ] || { echo "SKIP: $skipped"; exit 77; }
 echo "the programs in ${layouts[*]} follow libfaketime and datefudge as GNU date does" \
     "(the clock's readings at most $clock_longest_gap s apart)"

@@ -11,6 +11,10 @@
  * most three bytes, as a pipe or a file system may; UTCSTAMP_TEST_WRITE=none
  * makes it take none and return 0, as a broken file system's may.
  *
+ * UTCSTAMP_TEST_NAME_MAX=NUMBER makes fstatfs and fpathconf(_PC_NAME_MAX)
+ * give NUMBER as the longest name, as a file system that counts its limit in
+ * characters, not bytes, gives a limit below its longest names in bytes.
+ *
  * UTCSTAMP_TEST_SIGNAL=NUMBER@READING raises signal NUMBER in the middle of
  * the READING-th reading, counted from 1 in each process, where a reading is
  * one of the clock by clock_gettime(CLOCK_REALTIME) or, with glibc, one of a
@@ -32,6 +36,7 @@
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <sys/time.h>
@@ -182,6 +187,39 @@ ssize_t write(int fd, const void* buffer, size_t size)
             size = 3;
     }
     return real_syscall()(SYS_write, fd, buffer, size);
+}
+
+/* The name limit chosen, or 0 for the file system's own. */
+static long chosen_name_max(void)
+{
+    const char* value = getenv("UTCSTAMP_TEST_NAME_MAX");
+    return value == NULL ? 0 : strtol(value, NULL, 10);
+}
+
+/* Built with 64-bit offsets, glibc's headers give this definition the name
+ * fstatfs64, which the programs call. */
+int fstatfs(int fd, struct statfs* fs)
+{
+    int (*next)(int, struct statfs*);
+#if defined(__GLIBC__) && defined(__USE_FILE_OFFSET64)
+    *(void**)&next = dlsym(RTLD_NEXT, "fstatfs64");
+#else
+    *(void**)&next = dlsym(RTLD_NEXT, "fstatfs");
+#endif
+    if (next(fd, fs) != 0)
+        return -1;
+    if (chosen_name_max() > 0)
+        fs->f_namelen = chosen_name_max();
+    return 0;
+}
+
+long fpathconf(int fd, int name)
+{
+    long (*next)(int, int);
+    if (name == _PC_NAME_MAX && chosen_name_max() > 0)
+        return chosen_name_max();
+    *(void**)&next = dlsym(RTLD_NEXT, "fpathconf");
+    return next(fd, name);
 }
 
 #ifdef __GLIBC__

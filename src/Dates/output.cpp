@@ -49,6 +49,10 @@ int write_to_standard_output(const tool& self, const char* text, std::size_t siz
 
 void write_to_standard_error(const tool& self, const char* text)
 {
+    // A standard error whose reader has gone leaves the status 1 that an
+    // error gives, as for standard output, rather than a death by signal.
+    if (broken_pipes_reported)
+        std::signal(SIGPIPE, SIG_IGN);
     char line[512];
     const std::size_t size = static_cast<std::size_t>(format(line, sizeof line - 1, "%s: %s", self.name, text));
     const std::size_t shown = std::min(size, sizeof line - 2);
@@ -185,6 +189,21 @@ void wrap_text(const char* text, std::size_t indent, char* out, std::size_t size
         column += n;
         for (word += n; *word == ' '; ++word) {
         }
+    }
+    out[length] = '\0';
+}
+
+void join_names(const char* const* names, std::size_t count, char* out, std::size_t size)
+{
+    std::size_t length = 0;
+    const auto put = [&](const char* text) {
+        for (; *text != '\0' && length + 1 < size; ++text)
+            out[length++] = *text;
+    };
+    for (std::size_t at = 0; at < count; ++at) {
+        if (at > 0)
+            put(", ");
+        put(names[at]);
     }
     out[length] = '\0';
 }

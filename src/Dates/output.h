@@ -107,6 +107,9 @@ int report(const tool& self, fault why);
 // (the first begins indent columns in). Cut short to fit out.
 void wrap_text(const char* text, std::size_t indent, char* out, std::size_t size);
 
+// The count names joined by ", " into out, cut short to fit (size > 0).
+void join_names(const char* const* names, std::size_t count, char* out, std::size_t size);
+
 // Up to the first 64 bytes of arg, with every control character written as
 // an escape (\n, \t, \x01), so that a message quoting it stays one line.
 inline constexpr std::size_t shown_argument_size = 4 * 64 + 1;

@@ -36,8 +36,13 @@ constexpr const dates::tool& self = nameprobe_tool;
 // Whether no name in the directory can be as long as wanted: then no name
 // contains it, and listing would only compare it with every entry. Names of
 // up to the least limit that POSIX allows any file system need no question.
+// Some file systems give their limit in characters (ntfs3 and vfat in UTF-16
+// units, CIFS the server's), each of which the kernel's character sets write
+// in up to 6 bytes (NLS_MAX_CHARSET_SIZE): only a string longer than that
+// many bytes is too long for any name.
 bool longer_than_any_name(int dir, const char* wanted)
 {
+    constexpr std::size_t most_bytes_a_character = 6;
     const std::size_t length = std::strlen(wanted);
     if (length <= _POSIX_NAME_MAX)
         return false;
@@ -50,7 +55,7 @@ bool longer_than_any_name(int dir, const char* wanted)
 #else
     const long longest = ::fpathconf(dir, _PC_NAME_MAX);
 #endif
-    return longest > 0 && length > static_cast<std::size_t>(longest);
+    return longest > 0 && length > static_cast<std::size_t>(longest) * most_bytes_a_character;
 }
 
 // A listing cut short is no answer: "not found" would be a guess.
