@@ -215,7 +215,7 @@ failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 installed=$(dpkg-query -W -f '${Version}' utcstamp)
 [ "$installed" = "$1" ] || fail "utcstamp $installed is installed, not $1"
-module=$(dpkg -L utcstamp | grep '/utcstamp/utcstamp\.so$')
+module=$(dpkg -L utcstamp | grep '/utcstamp-zsh/utcstamp\.so$')
 expected=$(/usr/bin/epochof 2040-01-01 00:00:00)
 for directory in "$(zsh -fc 'print -r -- $module_path[1]:h')"/*/; do
     [ "$(readlink -f "${directory}utcstamp.so")" = "$module" ] \
