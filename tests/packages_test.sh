@@ -240,7 +240,7 @@ if [ -e "$build/lib/utcstamp" ]; then
     [ -n "$found" ] || fail "the .rpm holds no bash builtins on bash's default loadables path, $loadables"
 fi
 rpm -qp --qf '[%{FILEMODES:perms} %{FILENAMES}\n]' "$rpm" | awk '$1 ~ /^d/ { print $2 }' >"$work/rpm.directories"
-if grep -v '/utcstamp$' "$work/rpm.directories" >&2; then
+if grep -Ev '/utcstamp(-zsh)?$' "$work/rpm.directories" >&2; then
     fail "the .rpm owns directories that are not its own"
 fi
 
