@@ -12,7 +12,8 @@
 # - -v takes and refuses the names of tests/printf-v-cases as that bash's
 #   printf -v does;
 # - the README's line for a bash with no default loadables path loads the
-#   builtins from the .deb, unpacked.
+#   builtins from the .deb, unpacked, and each zsh loads the module through
+#   the link that the .deb's postinst makes in that zsh's module directory.
 # Each shell is built once, into BUILD/old-shells, and built again only when
 # its tarball, the compiler or the flags change. Where there are no sources,
 # it says so and exits 77 (skipped).
@@ -108,10 +109,21 @@ for tarball in "${tarballs[@]}"; do
 done
 [ "$status" = 0 ] || exit 1
 
-# The .deb of this build, unpacked.
+# The .deb of this build, unpacked, with a module directory for each of
+# these zsh versions beside zsh's (each holding zsh's own modules' folder),
+# and its postinst run there, as dpkg runs it in another root.
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/packages" >"$work/cpack.log" 2>&1 \
     || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
-dpkg-deb -x "$(ls "$work"/packages/*.deb)" "$work/root"
+deb=$(ls "$work"/packages/*.deb)
+dpkg-deb -x "$deb" "$work/root"
+dpkg-deb -e "$deb" "$work/control"
+module=$(cd "$work/root" && find usr -path '*/utcstamp-zsh/utcstamp.so' | head -n 1)
+[ -n "$module" ] || fail "the .deb holds no zsh module in a directory utcstamp-zsh"
+zsh_modules=$work/root/${module%/utcstamp-zsh/utcstamp.so}/zsh
+for tarball in "${tarballs[@]}"; do
+    case $tarball in zsh-*) name=${tarball%.tar.xz} && mkdir -p "$zsh_modules/${name#zsh-}/zsh" ;; esac
+done
+DPKG_ROOT=$work/root sh "$work/control/postinst" configure || fail "the .deb's postinst fails"
 # The README's line for a bash with no default loadables path.
 line=$(grep -o 'enable -f /usr/lib/bash/utcstamp [a-z ]*[a-z]' "$source/README.md" | head -n 1)
 [ -n "$line" ] || fail "the README gives no line that loads the builtins by their full path"
@@ -150,6 +162,11 @@ for tarball in "${tarballs[@]}"; do
         ;;
     zsh-*)
         echo "== $name"
+        # The module through the link that the postinst made for this version.
+        # shellcheck disable=SC2016 # expanded by that zsh
+        got=$("$shells/$name/install/bin/zsh" -fc 'module_path=($1/$ZSH_VERSION) && zmodload utcstamp && calstamp -v x 0 && print -r -- $x' \
+            zsh "$zsh_modules" 2>&1) || true
+        [[ $got =~ ^[0-9]{8}$ ]] || fail "$name: zmodload utcstamp through the .deb's link in $zsh_modules/${name#zsh-} gives '$got'"
         UTCSTAMP_TEST_ZSH=$shells/$name/install/bin/zsh ctest --test-dir "$build" -R '^(zsh|ZshModule)\.' -j "$jobs" \
             --output-on-failure --no-tests=error || fail "the zsh module's tests fail in $name"
         ;;
