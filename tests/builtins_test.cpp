@@ -251,6 +251,26 @@ echo "[$x]"
         << result.err.substr(result.err.size() - std::min<std::size_t>(result.err.size(), 300));
 }
 
+TEST(Builtins, ATrapRunsOnceTheBuiltinIsOverAndSeesItsResult)
+{
+    REQUIRE_BUILTINS();
+    REQUIRE_PINNED_CLOCK();
+    // The tests' clock raises USR1 at the builtin's first reading: bash runs
+    // the trap after the builtin, which has assigned its result, and the
+    // trap's own builtin assigns; the status is the builtin's.
+    const outcome result = run_shell(R"sh(
+trap 'seen=$d; isostamp -v t 0' USR1
+export UTCSTAMP_TEST_SIGNAL=10@1
+d=old; calstamp -v d -1; echo "[$?:$d:$seen:$t]"
+unset UTCSTAMP_TEST_SIGNAL
+calstamp -v d -2; echo "[$?:$d:$seen:$t]"
+)sh",
+                                     mid_june);
+    EXPECT_EQ(result.out, "[0:20260614:20260614:2026-06-15]\n[0:20260613:20260614:2026-06-15]\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+}
+
 TEST(Builtins, LeaveTheShellAsTheyFoundIt)
 {
     REQUIRE_BUILTINS();
