@@ -20,7 +20,7 @@ endfunction()
 
 # zsh_link_scripts(KIND LIBDIR ZSH_MODULES OUTPUT SCRIPT...): makes each
 # maintainer script of the package KIND, whose module is in
-# LIBDIR/utcstamp, from packaging/KIND-SCRIPT.in with the functions that link
+# LIBDIR/utcstamp-zsh, from packaging/KIND-SCRIPT.in with the functions that link
 # the module into each directory in ZSH_MODULES (all under /usr), into
 # OUTPUT/SCRIPT.
 set(UTCSTAMP_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -33,7 +33,7 @@ function(zsh_link_scripts kind libdir zsh_modules output)
     set(ZSH_ROOT "\${DPKG_ROOT:-}")
   endif()
   cmake_path(RELATIVE_PATH libdir BASE_DIRECTORY ${zsh_modules}/VERSION OUTPUT_VARIABLE ZSH_MODULE_LINK)
-  string(APPEND ZSH_MODULE_LINK /utcstamp/utcstamp.so)
+  string(APPEND ZSH_MODULE_LINK /utcstamp-zsh/utcstamp.so)
   configure_file(${UTCSTAMP_PACKAGING_DIR}/zsh-links.sh.in ${output}/zsh-links.sh @ONLY)
   file(READ ${output}/zsh-links.sh ZSH_LINKS)
   string(STRIP "${ZSH_LINKS}" ZSH_LINKS)

@@ -51,7 +51,7 @@ nameprobe -v; echo "[$?]"
                           "Usage: rangeoffset begYYYYMMDD endYYYYMMDD\n[1:old]\n"
                           "20260614[0]\n[1]\n");
     // Line 1 loads the builtins.
-    EXPECT_EQ(result.err, "bash: line 6: calstamp: result lies outside the years 1 to 9999\n");
+    EXPECT_EQ(result.err, bash_line(6) + "calstamp: result lies outside the years 1 to 9999\n");
     EXPECT_EQ(result.status, 0);
 }
 
@@ -84,12 +84,18 @@ TEST(Builtins, VTakesEveryNameThatPrintfVTakes)
     // messages, the builtin's name aside. Returns the builtin's.
     const std::string setup = "a=(); declare -A m; i=1; k=x; declare -n ref=target; readonly r=kept\n";
     const std::string show = R"sh(; echo "[$?]"; declare -p a m target r x 2>/dev/null)sh";
+    // bash 4.4's printf -v returns 0 where the assignment fails; the
+    // builtins return 1 there, as printf does from bash 5.0 on.
+    const bool printf_hides_failures = run_shell("((BASH_VERSINFO[0] < 5))").status == 0;
     const auto same_as_printf = [&](const std::string& target, const std::string& options = "") {
         SCOPED_TRACE(options + target);
         const outcome builtin = run_shell(setup + options + "calstamp -v " + target + " 0" + show, mid_june);
         const outcome printf =
             run_shell(setup + options + "printf -v " + target + " %s 20260615" + show, mid_june);
-        EXPECT_EQ(builtin.out, printf.out);
+        std::string out = printf.out;
+        if (printf_hides_failures && out.starts_with("[0]") && out.find("20260615") == std::string::npos)
+            out.replace(1, 1, "1");
+        EXPECT_EQ(builtin.out, out);
         std::string err = printf.err;
         for (std::size_t at; (at = err.find("printf:")) != std::string::npos;)
             err.replace(at, 7, "calstamp:");
@@ -108,12 +114,15 @@ TEST(Builtins, VTakesEveryNameThatPrintfVTakes)
     // A subscript that the shell refuses to assign: its message, status 1.
     const outcome refused = same_as_printf("'a[-5]'");
     EXPECT_EQ(refused.out, "[1]\ndeclare -a a=()\ndeclare -A m\ndeclare -r r=\"kept\"\n");
-    EXPECT_EQ(refused.err, "bash: line 3: a[-5]: bad array subscript\n");
+    EXPECT_EQ(refused.err, bash_line(3) + "a[-5]: bad array subscript\n");
     // With assoc_expand_once the subscript, expanded once as a word already,
-    // is taken as it stands.
+    // is taken as it stands (bash 4.4 has no such option).
+    const bool has_expand_once = run_shell("((BASH_VERSINFO[0] >= 5))").status == 0;
     const outcome once = same_as_printf("'m[$k]'", "shopt -s assoc_expand_once; ");
-    EXPECT_EQ(once.out, "[0]\ndeclare -a a=()\ndeclare -A m=([\"\\$k\"]=\"20260615\" )\n"
-                        "declare -r r=\"kept\"\n");
+    if (has_expand_once) {
+        EXPECT_EQ(once.out, "[0]\ndeclare -a a=()\ndeclare -A m=([\"\\$k\"]=\"20260615\" )\n"
+                            "declare -r r=\"kept\"\n");
+    }
     // A subscript that expands to "]" tells apart how the word came (bash
     // 5.2 and later flag a word that is an array reference as it stands, and
     // printf -v then takes the whole word as one element) and which flags
@@ -129,7 +138,7 @@ TEST(Builtins, VTakesEveryNameThatPrintfVTakes)
         EXPECT_EQ(word.out, "[0]\ndeclare -a a=()\ndeclare -A m=([\"]\"]=\"20260615\" )\n"
                             "declare -r r=\"kept\"\n");
         EXPECT_EQ(quoted.out, "[2]\ndeclare -a a=()\ndeclare -A m\ndeclare -r r=\"kept\"\n");
-        EXPECT_EQ(quoted.err, "bash: line 3: calstamp: `m[]]': not a valid identifier\n");
+        EXPECT_EQ(quoted.err, bash_line(3) + "calstamp: `m[]]': not a valid identifier\n");
     }
 }
 
@@ -154,12 +163,14 @@ calstamp -v1x; echo "[$?:$x]"
                           "20260615[0]\n"
                           "20260615[0]\n"
                           "[2:old]\n[2:old]\n[2:old]\n[2:old]\n");
-    EXPECT_EQ(result.err, "bash: line 9: calstamp: -v: option requires an argument\n"
-                          "calstamp: usage: calstamp [-v NAME] [offset-days]\n"
-                          "bash: line 10: calstamp: -v: option requires an argument\n"
-                          "calstamp: usage: calstamp [-v NAME] [offset-days]\n"
-                          "bash: line 11: calstamp: `1x': not a valid identifier\n"
-                          "bash: line 12: calstamp: `1x': not a valid identifier\n");
+    EXPECT_EQ(result.err, bash_line(9)
+                              + "calstamp: -v: option requires an argument\n"
+                                "calstamp: usage: calstamp [-v NAME] [offset-days]\n"
+                              + bash_line(10)
+                              + "calstamp: -v: option requires an argument\n"
+                                "calstamp: usage: calstamp [-v NAME] [offset-days]\n"
+                              + bash_line(11) + "calstamp: `1x': not a valid identifier\n" + bash_line(12)
+                              + "calstamp: `1x': not a valid identifier\n");
 }
 
 TEST(Builtins, VariablesThatTheShellWatchesTakeEffectAtOnce)
@@ -238,6 +249,26 @@ echo "[$x]"
     const outcome result = run_interactive_shell(script, mid_june, {"UTCSTAMP_TEST_SIGNAL=2"});
     EXPECT_EQ(result.out, "20260614[130]\n[130:2026-06-14]\n1\n[20260616]\n")
         << result.err.substr(result.err.size() - std::min<std::size_t>(result.err.size(), 300));
+}
+
+TEST(Builtins, ATrapRunsOnceTheBuiltinIsOverAndSeesItsResult)
+{
+    REQUIRE_BUILTINS();
+    REQUIRE_PINNED_CLOCK();
+    // The tests' clock raises USR1 at the builtin's first reading: bash runs
+    // the trap after the builtin, which has assigned its result, and the
+    // trap's own builtin assigns; the status is the builtin's.
+    const outcome result = run_shell(R"sh(
+trap 'seen=$d; isostamp -v t 0' USR1
+export UTCSTAMP_TEST_SIGNAL=10@1
+d=old; calstamp -v d -1; echo "[$?:$d:$seen:$t]"
+unset UTCSTAMP_TEST_SIGNAL
+calstamp -v d -2; echo "[$?:$d:$seen:$t]"
+)sh",
+                                     mid_june);
+    EXPECT_EQ(result.out, "[0:20260614:20260614:2026-06-15]\n[0:20260613:20260614:2026-06-15]\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
 }
 
 TEST(Builtins, LeaveTheShellAsTheyFoundIt)

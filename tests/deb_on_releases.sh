@@ -6,7 +6,8 @@
 # - every symbol that the bash builtins need from the shell is one that this
 #   bash exports (nm -D), so that enable -f binds nothing it lacks;
 # - each builtin, loaded with enable -f (by its name where bash has a
-#   default loadables path, else by its full path) and with zmodload, is a
+#   default loadables path, else by its full path, the name alone finding
+#   no file there) and with zmodload, is a
 #   builtin to type and whence, and its -v assigns what the installed program
 #   prints (read between two runs of the program, either side of a clock
 #   tick); nameprobe's status is the program's;
@@ -142,6 +143,10 @@ between() {
 if enable -f utcstamp calstamp 2>/dev/null; then
     library=utcstamp
 elif [ "${BASH_VERSINFO[0]}${BASH_VERSINFO[1]}" -lt 52 ]; then
+    # With no default loadables path, the loader searches the library
+    # directories for the name: the package puts nothing there by that name.
+    said=$(enable -f utcstamp calstamp 2>&1)
+    case $said in *"No such file or directory"*) ;; *) fail "bash $BASH_VERSION: enable -f utcstamp says: $said" ;; esac
     library=/usr/lib/bash/utcstamp
 else
     fail "bash $BASH_VERSION does not find the builtins on its default loadables path"
@@ -215,7 +220,7 @@ failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 installed=$(dpkg-query -W -f '${Version}' utcstamp)
 [ "$installed" = "$1" ] || fail "utcstamp $installed is installed, not $1"
-module=$(dpkg -L utcstamp | grep '/utcstamp/utcstamp\.so$')
+module=$(dpkg -L utcstamp | grep '/utcstamp-zsh/utcstamp\.so$')
 expected=$(/usr/bin/epochof 2040-01-01 00:00:00)
 for directory in "$(zsh -fc 'print -r -- $module_path[1]:h')"/*/; do
     [ "$(readlink -f "${directory}utcstamp.so")" = "$module" ] \

@@ -50,7 +50,7 @@ source "$source/tests/real_clock.sh"
 deb=$(ls "$build"/utcstamp_*_"$arch".deb)
 dpkg-deb -x "$deb" "$work/deb"
 bash_library=/usr/lib/bash/utcstamp
-zsh_modules=/usr/lib/$multiarch/utcstamp
+zsh_modules=/usr/lib/$multiarch/utcstamp-zsh
 preloadable=/usr/libexec/utcstamp/utcstamp
 for file in "$bash_library" "$zsh_modules/utcstamp.so" "$preloadable"; do
     [ -e "$work/deb$file" ] || fail "the .deb for $arch holds no $file"

@@ -207,21 +207,29 @@ grep -q "^/usr/share/man/man1/calstamp.1.gz$" "$work/rpm.files" || fail "the .rp
 if [ -e "$build/lib/utcstamp" ]; then
     grep -q "^/usr/lib/bash/utcstamp$" "$work/deb.files" || fail "the .deb holds no bash builtins"
 fi
+# A bash with no default loadables path (4.4 to 5.1) hands enable -f
+# utcstamp to dlopen, which searches the library directories: nothing there
+# may be named utcstamp (a directory of that name is an error, "Is a
+# directory", where bash would say that it finds no such file).
+for files in "$work/deb.files" "$work/rpm.files"; do
+    found=$(grep -E '^(/usr)?/lib(32|64|x32)?(/[^/]*-linux-[^/]*)?/utcstamp(/|$)' "$files" | head -n 1) || true
+    [ -z "$found" ] || fail "the $(basename "$files" .files) holds $found, which enable -f utcstamp meets where bash has no default loadables path"
+done
 zsh_dir=$(sed -n 's/^UTCSTAMP_ZSH_MODULE_INSTALL_DIR:INTERNAL=//p' "$build/CMakeCache.txt")
-deb_module=/usr/$(dirname "$(dirname "$zsh_dir")")/utcstamp/utcstamp.so
+deb_module=/usr/$(dirname "$(dirname "$zsh_dir")")/utcstamp-zsh/utcstamp.so
 [ -e "$build/packaging/deb/postinst" ] || deb_module=/usr/$zsh_dir/utcstamp.so
 if [ -e "$build/lib/zsh/utcstamp.so" ]; then
     grep -qx "$deb_module" "$work/deb.files" || fail "the .deb holds no $deb_module"
 fi
 
 # The .rpm's builtins where RPM-based distributions' shells find them: the
-# zsh module in rpm's libdir under utcstamp, linked into zsh's directories
+# zsh module in rpm's libdir under utcstamp-zsh, linked into zsh's directories
 # there by its scripts, the bash builtins on bash's default loadables path,
 # as bash's headers give it. The .rpm owns no directory but its own.
 if [ -e "$build/lib/zsh/utcstamp.so" ]; then
     # rpm's libdir for the package's architecture (lib64 or lib).
     libdir=$(rpm --target="$(rpm -qp --qf '%{ARCH}' "$rpm")" --eval '%{_libdir}')
-    module=$libdir/utcstamp/utcstamp.so
+    module=$libdir/utcstamp-zsh/utcstamp.so
     grep -qx "$module" "$work/rpm.files" || fail "the .rpm holds no $module"
     rpm -qp --filetriggers "$rpm" | grep -q "^filetriggerin scriptlet .* -- $libdir/zsh$" \
         || fail "the .rpm does not link its zsh module again when zsh's module directories change"
@@ -238,7 +246,7 @@ if [ -e "$build/lib/utcstamp" ]; then
     [ -n "$found" ] || fail "the .rpm holds no bash builtins on bash's default loadables path, $loadables"
 fi
 rpm -qp --qf '[%{FILEMODES:perms} %{FILENAMES}\n]' "$rpm" | awk '$1 ~ /^d/ { print $2 }' >"$work/rpm.directories"
-if grep -v '/utcstamp$' "$work/rpm.directories" >&2; then
+if grep -Ev '/utcstamp(-zsh)?$' "$work/rpm.directories" >&2; then
     fail "the .rpm owns directories that are not its own"
 fi
 

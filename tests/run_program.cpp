@@ -246,11 +246,18 @@ bool through_builtins()
     return builtins_shell() != builtin_shell::none;
 }
 
+std::string bash_line(int line)
+{
+    // bash numbers the lines of a -c script from 1, and before 5.1 from 0.
+    static const int first = run({bash_program(), {"-c", "echo $LINENO", "bash"}}).out == "0\n" ? 0 : 1;
+    return "bash: line " + std::to_string(line - 1 + first) + ": ";
+}
+
 std::string error_line(const std::string& program, const std::string& message)
 {
     switch (builtins_shell()) {
     case builtin_shell::bash:
-        return "bash: line 1: " + program + ": " + message + "\n";
+        return bash_line(1) + program + ": " + message + "\n";
     case builtin_shell::zsh: {
         // zsh's warnings show a byte above 127 as \M- and the byte below it,
         // as the C locale has them.
@@ -307,9 +314,10 @@ outcome run(const invocation& what)
     if (builtin) {
         // Preloaded into the shell, the clock pins the builtins loaded into it.
         if (builtins_shell() == builtin_shell::zsh)
-            args = {ZSH_PROGRAM, "-fc", load_zsh_module + " && \"$@\"", "zsh", what.program};
+            args = {zsh_program(), "-fc", load_zsh_module + " && \"$@\"", "zsh", what.program};
         else
-            args = {BASH_PROGRAM, "-c", "enable -f '" BUILTINS_LIBRARY "' \"$1\" && \"$@\"", "bash", what.program};
+            args = {bash_program(), "-c", "enable -f '" BUILTINS_LIBRARY "' \"$1\" && \"$@\"", "bash",
+                    what.program};
         args.insert(args.end(), what.args.begin(), what.args.end());
         file = args[0];
     }
@@ -326,7 +334,7 @@ outcome run(const invocation& what)
         const auto clock = pinned_clock(*what.at);
         env.insert(env.end(), clock.begin(), clock.end());
     }
-    const bool shell = builtin || what.program == BASH_PROGRAM || what.program == ZSH_PROGRAM;
+    const bool shell = builtin || what.program == bash_program() || what.program == zsh_program();
     // A shell takes the clock built for its own C library, which may not be
     // the programs'.
     if (shell)
@@ -453,7 +461,7 @@ std::optional<std::string> builtins_unavailable()
 
 outcome run_shell(const std::string& script, std::optional<sys_seconds> at, std::vector<std::string> env)
 {
-    return run({BASH_PROGRAM, {"-c", load_builtins + script, "bash"}, at, std::move(env)});
+    return run({bash_program(), {"-c", load_builtins + script, "bash"}, at, std::move(env)});
 }
 
 std::optional<std::string> zsh_module_unavailable()
@@ -465,12 +473,25 @@ std::optional<std::string> zsh_module_unavailable()
 
 outcome run_zsh(const std::string& script, std::optional<sys_seconds> at, std::vector<std::string> env)
 {
-    return run({ZSH_PROGRAM, {"-fc", load_zsh_module + "\n" + script, "zsh"}, at, std::move(env)});
+    return run({zsh_program(), {"-fc", load_zsh_module + "\n" + script, "zsh"}, at, std::move(env)});
 }
+
+namespace {
+
+// UTCSTAMP_TEST_BASH and UTCSTAMP_TEST_ZSH name another build of a shell for
+// the tests to run instead of the one found at configure time, such as an
+// older release built from its sources (tests/old_shells_test.sh).
+std::string shell_from_environment(const char* name, const char* found)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : found;
+}
+
+} // namespace
 
 std::string zsh_program()
 {
-    return ZSH_PROGRAM;
+    return shell_from_environment("UTCSTAMP_TEST_ZSH", ZSH_PROGRAM);
 }
 
 std::string zsh_module_directory()
@@ -480,7 +501,7 @@ std::string zsh_module_directory()
 
 std::string bash_program()
 {
-    return BASH_PROGRAM;
+    return shell_from_environment("UTCSTAMP_TEST_BASH", BASH_PROGRAM);
 }
 
 std::string builtins_library()
@@ -491,7 +512,7 @@ std::string builtins_library()
 outcome run_interactive_shell(const std::string& script, std::optional<sys_seconds> at,
                               std::vector<std::string> env)
 {
-    invocation what{BASH_PROGRAM, {"--norc", "--noprofile", "-i"}, at, std::move(env)};
+    invocation what{bash_program(), {"--norc", "--noprofile", "-i"}, at, std::move(env)};
     what.env.push_back("PS1=");
     what.env.push_back("PS2=");
     what.input = load_builtins + script;

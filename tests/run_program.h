@@ -64,6 +64,10 @@ enum class builtin_shell { none, bash, zsh };
 builtin_shell builtins_shell();
 bool through_builtins();
 
+// How the bash that the tests run begins a message about line of a -c
+// script: "bash: line 3: ".
+std::string bash_line(int line);
+
 // The error line that program writes for message, as the shell that runs
 // the builtin shows it (with its name and line number) or as the program
 // itself does.
@@ -76,7 +80,8 @@ std::optional<std::string> builtins_unavailable();
 outcome run_shell(const std::string& script, std::optional<std::chrono::sys_seconds> at = {},
                   std::vector<std::string> env = {});
 
-// The bash that the tests run, and the shared object of the builtins.
+// The bash that the tests run (UTCSTAMP_TEST_BASH, else the one found at
+// configure time), and the shared object of the builtins.
 std::string bash_program();
 std::string builtins_library();
 
@@ -87,7 +92,8 @@ std::optional<std::string> zsh_module_unavailable();
 outcome run_zsh(const std::string& script, std::optional<std::chrono::sys_seconds> at = {},
                 std::vector<std::string> env = {});
 
-// The zsh that the tests run, and the directory that holds the module.
+// The zsh that the tests run (UTCSTAMP_TEST_ZSH, else the one found at
+// configure time), and the directory that holds the module.
 std::string zsh_program();
 std::string zsh_module_directory();
 

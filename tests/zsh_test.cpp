@@ -259,7 +259,10 @@ TEST(ZshModule, TheReadmesExampleRunsAsWritten)
     script += "typeset -p day seen\n";
     const outcome result = run_zsh(script, utc(2026, 12, 16, 22, 17, 51));
     const std::string expected = hour_lines("/data/in/", utc(2026, 12, 16, 22), 24);
-    EXPECT_EQ(result.out, expected + "typeset day=20261215\ntypeset -A seen=( [now]=2026121622 )\n");
+    // As this zsh shows the element (zsh before 5.5 as "( now 2026121622 )").
+    const std::string seen = run_zsh("typeset -A seen=(now 2026121622); typeset -p seen").out;
+    EXPECT_EQ(seen.substr(0, 16), "typeset -A seen=");
+    EXPECT_EQ(result.out, expected + "typeset day=20261215\n" + seen);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
 }

@@ -23,15 +23,22 @@
 #include "nameprobe.h"
 #include "shell_output.h"
 
-// One library serves bash 5.1 to 5.3, whichever bash's headers it was built
+// One library serves bash 4.4 to 5.3, whichever bash's headers it was built
 // with, so it binds when it is loaded nothing that one of them exports and
 // another does not. shopt's assoc_expand_once is read by printf -v from the
-// variable assoc_expand_once in bash 5.1 and 5.2, and from array_expand_once
-// in 5.3, which exports only that one (the option is its other name there):
-// both are referred to weakly, and the one that the running shell has is read.
+// variable assoc_expand_once in bash 5.0 to 5.2, and from array_expand_once
+// in 5.3, which exports only that one (the option is its other name there);
+// bash 4.4 has neither option. builtin_bind_variable, through which printf -v
+// assigns from bash 5.1 on, is missing from 4.4 and 5.0. All three are
+// referred to weakly, and what the running shell has is used.
+// assign_array_element, which every one of them exports, takes a fourth
+// argument from bash 5.2 on; it is called only where the shell lacks
+// builtin_bind_variable, with the three that those shells take.
 extern "C" {
 extern int bash_assoc_expand_once __asm__("assoc_expand_once") __attribute__((weak));
 extern int bash_array_expand_once __asm__("array_expand_once") __attribute__((weak));
+SHELL_VAR* bash_builtin_bind_variable(char*, char*, int) __asm__("builtin_bind_variable") __attribute__((weak));
+SHELL_VAR* bash_assign_array_element(char*, char*, int) __asm__("assign_array_element");
 }
 
 // The flags that bash 5.2 gave to words and assignments, which 5.1 lacks.
@@ -90,7 +97,8 @@ bool assignable(const char* name, int word_flags, int* bind_flags)
     *bind_flags = 0;
     const bool once = expand_once();
     if (!reads_word_flags()) {
-        // bash 5.1's builtin_bind_variable adds what the assignment needs.
+        // bash 5.1's builtin_bind_variable adds what the assignment needs,
+        // as assign does for 4.4 and 5.0.
         if (once)
             array_flags = VA_NOEXPAND | VA_ONEWORD;
     } else {
@@ -147,7 +155,21 @@ int read_options(WORD_LIST** words, char** variable, int* bind_flags)
 // that needs cleaning up by then.
 int assign(char* variable, char* value, int bind_flags)
 {
-    const SHELL_VAR* v = builtin_bind_variable(variable, value, bind_flags);
+    SHELL_VAR* v = nullptr;
+    if (bash_builtin_bind_variable != nullptr) {
+        v = bash_builtin_bind_variable(variable, value, bind_flags);
+    } else {
+        // bash 4.4 and 5.0, as their printf -v assigns (its
+        // bind_printf_variable). Where the assignment fails, their printf
+        // returns 0; as later versions do, a builtin returns 1.
+        const bool once = expand_once();
+        if (valid_array_reference(variable, once ? VA_NOEXPAND | VA_ONEWORD : 0) == 0)
+            v = bind_variable(variable, value, 0);
+        else
+            v = bash_assign_array_element(variable, value, once ? ASS_NOEXPAND : 0);
+        if (v != nullptr && !readonly_p(v) && !noassign_p(v))
+            VUNSETATTR(v, att_invisible);
+    }
     stupidly_hack_special_variables(variable);
     if (v == nullptr || readonly_p(v) || noassign_p(v))
         return EXECUTION_FAILURE;
