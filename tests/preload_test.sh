@@ -41,8 +41,11 @@ fail() {
 
 # Without /proc or /dev, in a mount namespace of its own with an empty file
 # system over it: as root, else in a user namespace.
-own_mounts=(unshare -m)
-[ "$(id -u)" -eq 0 ] || own_mounts=(unshare -rm)
+# The propagation is left as it is, since unshare cannot change that of a
+# chroot's root (as in tests/on-debian's systems), and made private for the
+# one mount covered, so that the empty file system never reaches the caller's.
+own_mounts=(unshare -m --propagation unchanged)
+[ "$(id -u)" -eq 0 ] || own_mounts=(unshare -rm --propagation unchanged)
 # under FORM COMMAND...: runs COMMAND under the preload FORM, stopped after
 # two minutes: a program that starts itself for ever fails. The limit runs
 # inside faketime, which would leave its semaphore behind if stopped itself.
@@ -65,7 +68,7 @@ under() {
     # An empty file system over /proc or /dev.
     without-proc | without-dev)
         # shellcheck disable=SC2016 # expanded by the shell in the namespace
-        "${limit[@]}" "${own_mounts[@]}" sh -c 'mount -t tmpfs none "$0" && exec "$@"' "/${form#without-}" \
+        "${limit[@]}" "${own_mounts[@]}" sh -c 'mount --make-private "$0" && mount -t tmpfs none "$0" && exec "$@"' "/${form#without-}" \
             env LD_PRELOAD="$libfaketime" FAKETIME='@2020-02-29 23:59:00' "$@"
         ;;
     none) "${limit[@]}" "$@" ;;
