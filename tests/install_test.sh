@@ -6,7 +6,9 @@
 # finds the pages, and that static programs run their dynamic build under a
 # preload, also where LIBEXECDIR is absolute; then that the build's uninstall
 # target takes away every file that the install put there and the
-# directories that it made, and under DESTDIR, only what it put there.
+# directories that it made, and under DESTDIR, only what it put there; and
+# that after root's install and uninstall from a user's build, the user
+# installs and uninstalls too (as root, with a uid of no account).
 # Programs built for another architecture run under EMULATOR.
 #   tests/install_test.sh BUILD [VERSION] [EMULATOR]   (by default the build's own version)
 set -euo pipefail
@@ -114,6 +116,51 @@ MANPATH=$prefix/share/man MANWIDTH=80 man 1 calstamp >"$work/calstamp.txt" 2>&1 
 { grep -q "^NAME$" "$work/calstamp.txt" && grep -q "print the UTC date a number of days from today$" "$work/calstamp.txt"; } \
     || fail "man does not render calstamp(1): $(head -c 300 "$work/calstamp.txt")"
 
+# another_user BUILD: after root's install from a user's BUILD (sudo cmake
+# --install) and its uninstall, which leave root's manifest and record in
+# the build, the user installs into a prefix of their own, and uninstalls
+# all of it again; where the user cannot replace root's files, the install
+# says so in one line, with how to clear the way. Each install goes under a
+# DESTDIR of its own, as BUILD's LIBEXECDIR is absolute. The user is a uid
+# that no account has. Only root can be both.
+another_user() {
+    local build=$1 uid stage=$work/user-stage user_prefix=/home/user/.local line
+    if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then
+        echo "another user's install after root's is checked only by root, with setpriv"
+        return
+    fi
+    uid=$(getent passwd | awk -F: '{ used[$3] } END { for (u = 60000; u in used; u++); print u }')
+    as_user() { setpriv --reuid="$uid" --regid="$uid" --clear-groups env DESTDIR="$stage" "$@"; }
+    chmod 711 "$work"
+    if ! as_user test -r "$source/CMakeLists.txt"; then
+        echo "another user's install after root's is not checked: another user cannot read $source"
+        return
+    fi
+    # The user's build, where nothing was installed yet.
+    rm -f "$build"/install_manifest*.txt "$build"/install_directories*.txt
+    chown -R "$uid:$uid" "$build"
+    DESTDIR=$work/root-stage cmake --install "$build" >/dev/null || fail "root's install from the user's build fails"
+    DESTDIR=$work/root-stage cmake --build "$build" --target uninstall >/dev/null \
+        || fail "root's uninstall from the user's build fails"
+    mkdir "$stage"
+    chown "$uid:$uid" "$stage"
+    # Where the user cannot remove root's files, one line says what to do.
+    chmod a-w "$build"
+    as_user cmake --install "$build" --prefix "$user_prefix" >"$work/user.log" 2>&1 \
+        && { cat "$work/user.log" >&2; fail "the user's install over root's files in a build that the user cannot write succeeds"; }
+    line="$build/install_manifest.txt, from another user's install, is in the way of this one: remove it (sudo rm $build/install_manifest.txt) and install again"
+    grep -qxF -- "$line" "$work/user.log" || { cat "$work/user.log" >&2; fail "the user's install does not say what is in its way"; }
+    [ -z "$(ls -A "$stage")" ] || fail "the user's install that is refused installs $(ls -A "$stage")"
+    chmod u+w "$build"
+    as_user cmake --install "$build" --prefix "$user_prefix" >"$work/user.log" 2>&1 \
+        || { cat "$work/user.log" >&2; fail "the user's install after root's fails"; }
+    [ -f "$stage$user_prefix/bin/utcstamp" ] || fail "the user's install after root's installs no utcstamp"
+    as_user cmake --build "$build" --target uninstall >"$work/user.log" 2>&1 \
+        || { cat "$work/user.log" >&2; fail "the user's uninstall after root's install fails"; }
+    left=$(cd "$stage" && find . -mindepth 1)
+    [ -z "$left" ] || fail "the user's uninstall after root's install leaves ${left//$'\n'/ }"
+    chown -R 0:0 "$build"
+}
 # A static program is out of a preload's reach, so under one it runs the
 # dynamic build that the install carries, found by the relative path from
 # BINDIR to LIBEXECDIR: then the tests' clock pins it to an instant that the
@@ -146,6 +193,7 @@ if [ "$(cache_value UTCSTAMP_STATIC)" = ON ] && [ "$(cache_value UTCSTAMP_PRELOA
     out=$(pinned "$work/absolute/root/usr/local/bin")
     [ "$out" = 20000229235959 ] \
         || fail "with LIBEXECDIR=/usr/libexec, the installed static program under the tests' clock said '$out'"
+    another_user "$work/absolute/build"
 fi
 
 # The uninstall target takes away every file and link that the install put
