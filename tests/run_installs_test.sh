@@ -89,4 +89,24 @@ for line in "${expected[@]}"; do
     grep -qxF "$line" <<<"$summary" || show "tests/run does not say under the summary: $line"
 done
 ! grep -q "^mandoc cannot be installed" "$work/output" || show "tests/run says that mandoc, which installs, cannot be installed"
+
+# Run by a user other than root where there is no sudo, tests/run installs
+# nothing, names each missing package with why, and runs the steps all the
+# same. Only root can be that user, a uid of no account.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+    uid=$(getent passwd | awk -F: '{ used[$3] } END { for (u = 60000; u in used; u++); print u }')
+    rm -f "$farm/sudo"
+    rm -rf "$copy/build"
+    chmod 711 "$work"
+    chown -R "$uid:$uid" "$copy"
+    status=0
+    setpriv --reuid="$uid" --regid="$uid" --clear-groups env PATH="$farm" HOME="$work" "$copy/tests/run" lint \
+        >"$work/output" 2>&1 </dev/null || status=$?
+    [ "$status" -eq 0 ] || show "tests/run lint, as a user without sudo, exits with $status"
+    line="mandoc cannot be installed: installing needs root, or sudo, which is not installed"
+    [ "$(grep -cxF "$line" "$work/output")" = 2 ] \
+        || show "tests/run, as a user without sudo, does not say before the steps and under the summary: $line"
+    grep -Eq '^lint +passed ' "$work/output" || show "tests/run, as a user without sudo, does not run lint"
+    chown -R 0:0 "$copy"
+fi
 echo "tests/run installs with --no-remove, and names the packages that it cannot install, with why, before the steps and under the summary"
