@@ -7,7 +7,8 @@
 # Three packages are missing: each is found by its tool's absence from PATH
 # (a PATH of links to every program on this one, but those three), and
 # apt would remove others for one and has none of another. tests/run runs
-# from a copy of its own, with one step, lint, which a stand-in passes.
+# from a copy of its own, with one step, lint, which a stand-in passes; and,
+# as root, again as a user of its own where there is no sudo.
 #   tests/run_installs_test.sh
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
