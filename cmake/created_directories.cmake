@@ -66,7 +66,42 @@ function(created_directories_record build out)
   set(${out} "${record}" PARENT_SCOPE)
 endfunction()
 
+# An earlier install by another user (sudo cmake --install) leaves its
+# manifest and record in the build, that user's files: this install, whose
+# build is its own, replaces them instead of failing to write into them,
+# before anything is installed; where it cannot remove them either, it says
+# so in one line, with how to clear the way. The record's directories stay
+# known to this install (created_directories_after).
+function(created_directories_replace_others build)
+  set(manifest "${build}/install_manifest.txt")
+  if(CMAKE_INSTALL_COMPONENT)
+    set(manifest "${build}/install_manifest_${CMAKE_INSTALL_COMPONENT}.txt")
+  endif()
+  created_directories_record("${build}" record)
+  foreach(file IN ITEMS "${manifest}" "${record}")
+    if(NOT EXISTS "${file}")
+      continue()
+    endif()
+    execute_process(COMMAND test -w "${file}" RESULT_VARIABLE status)
+    if(status EQUAL 0)
+      continue()
+    endif()
+    if(file STREQUAL record)
+      file(STRINGS "${record}" earlier)
+      set_property(GLOBAL PROPERTY UTCSTAMP_EARLIER_DIRECTORIES "${earlier}")
+    endif()
+    file(REMOVE "${file}")
+    if(EXISTS "${file}")
+      # One line, as CMake's own error would wrap it.
+      message(NOTICE "${file}, from another user's install, is in the way of this one: "
+        "remove it (sudo rm ${file}) and install again")
+      message(FATAL_ERROR "nothing is installed")
+    endif()
+  endforeach()
+endfunction()
+
 function(created_directories_before build)
+  created_directories_replace_others("${build}")
   created_directories_destinations("${build}/cmake_install.cmake" destinations)
   list(REMOVE_DUPLICATES destinations)
   set(missing "")
@@ -90,7 +125,7 @@ endfunction()
 function(created_directories_after build)
   get_property(missing GLOBAL PROPERTY UTCSTAMP_MISSING_DIRECTORIES)
   created_directories_record("${build}" record)
-  set(earlier "")
+  get_property(earlier GLOBAL PROPERTY UTCSTAMP_EARLIER_DIRECTORIES)
   if(EXISTS "${record}")
     file(STRINGS "${record}" earlier)
   endif()

@@ -8,7 +8,8 @@
 set(UTCSTAMP_MUSL_ARCH "" CACHE STRING "The Debian architecture to build for against musl")
 set(UTCSTAMP_MUSL_SYSROOT "" CACHE PATH "Where Debian's musl-dev for it is unpacked (empty: installed)")
 # CMake reads this file again for each of its own compile checks.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES UTCSTAMP_MUSL_ARCH UTCSTAMP_MUSL_SYSROOT)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES UTCSTAMP_MUSL_ARCH UTCSTAMP_MUSL_SYSROOT
+  UTCSTAMP_MUSL_LOADER_RUNNER UTCSTAMP_MUSL_LOADER_RUNNER_FOR)
 include(${CMAKE_CURRENT_LIST_DIR}/musl-target.cmake)
 musl_target("${UTCSTAMP_MUSL_ARCH}" "${UTCSTAMP_MUSL_SYSROOT}")
 

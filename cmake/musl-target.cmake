@@ -53,13 +53,22 @@ function(musl_target arch sysroot)
   endif()
 
   # musl's loader, run with no program, names itself: the machine runs it, or
-  # the one qemu-user program that accepts it does.
-  set(emulator "")
-  if(EXISTS ${loader})
-    execute_process(COMMAND ${loader} OUTPUT_VARIABLE said ERROR_VARIABLE said)
-    if(NOT said MATCHES "^musl libc")
-      qemu_running(emulator "^musl libc" ${loader})
+  # the one qemu-user program that accepts it does. Asked once for each
+  # loader: CMake reads the toolchain file again for each of its own compile
+  # checks, which take the answer from the configure
+  # (CMAKE_TRY_COMPILE_PLATFORM_VARIABLES, linux-musl.cmake).
+  if(DEFINED UTCSTAMP_MUSL_LOADER_RUNNER AND UTCSTAMP_MUSL_LOADER_RUNNER_FOR STREQUAL "${loader}")
+    set(emulator "${UTCSTAMP_MUSL_LOADER_RUNNER}")
+  else()
+    set(emulator "")
+    if(EXISTS ${loader})
+      execute_process(COMMAND ${loader} OUTPUT_VARIABLE said ERROR_VARIABLE said)
+      if(NOT said MATCHES "^musl libc")
+        qemu_running(emulator "^musl libc" ${loader})
+      endif()
     endif()
+    set(UTCSTAMP_MUSL_LOADER_RUNNER "${emulator}" CACHE INTERNAL "What runs musl's loader here" FORCE)
+    set(UTCSTAMP_MUSL_LOADER_RUNNER_FOR "${loader}" CACHE INTERNAL "The loader that it runs" FORCE)
   endif()
 
   set(musl_arch ${ARCH} PARENT_SCOPE)

@@ -19,7 +19,9 @@ show_fail() { # show_fail FILE MESSAGE: fails with FILE's text
 
 copy=$work/source build=$work/build
 mkdir "$copy"
-git -C "$source" ls-files -z | tar -C "$source" --null --ignore-failed-read -T - -cf - | tar -C "$copy" -xf -
+# shellcheck source=tests/tree_files.sh
+source "$source/tests/tree_files.sh"
+tree_files "$source" | tr '\n' '\0' | tar -C "$source" --null --ignore-failed-read -T - -cf - | tar -C "$copy" -xf -
 cmake -S "$copy" -B "$build" -DUTCSTAMP_STATIC=OFF -DUTCSTAMP_TESTS=OFF -DUTCSTAMP_BASH=OFF -DUTCSTAMP_ZSH=OFF \
     >"$work/configure.log" 2>&1 || show_fail "$work/configure.log" "the copy of the sources does not configure"
 before=$(cat "$build/programs.txt")

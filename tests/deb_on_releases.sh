@@ -34,8 +34,8 @@
 # minimal one (debootstrap --variant=minbase, with zsh) kept beside them in
 # /var/cache/utcstamp-debian/RELEASE-minbase.
 #   tests/deb_on_releases.sh BUILD RELEASE...   (oldest first, newest last)
-# Needs root (chroot, mounts) and the Debian mirror; skips, with success,
-# without them.
+# Needs root (chroot, mounts) and the Debian mirror; skips (status 77),
+# saying why, without them.
 # Single quotes hold apt's formats and the scripts that the systems' own
 # shells run, which expand there.
 # shellcheck disable=SC2016
@@ -44,7 +44,7 @@ build=$(cd "$1" && pwd)
 shift
 releases=("$@")
 source=$(cd "$(dirname "$0")/.." && pwd)
-skip() { echo "deb_on_releases: skipped: $*"; exit 0; }
+skip() { echo "SKIP: deb_on_releases: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; failed=1; }
 
 [ "$(id -u)" -eq 0 ] || skip "installing into other releases' systems needs root (chroot, mounts)"

@@ -6,7 +6,10 @@
 # finds the pages, and that static programs run their dynamic build under a
 # preload, also where LIBEXECDIR is absolute; then that the build's uninstall
 # target takes away every file that the install put there and the
-# directories that it made, and under DESTDIR, only what it put there.
+# directories that it made, and under DESTDIR, only what it put there; and
+# that after root's install and uninstall from a user's build, the user
+# installs and uninstalls too (as root, in a build of its own, with a uid
+# of no account).
 # Programs built for another architecture run under EMULATOR.
 #   tests/install_test.sh BUILD [VERSION] [EMULATOR]   (by default the build's own version)
 set -euo pipefail
@@ -114,6 +117,56 @@ MANPATH=$prefix/share/man MANWIDTH=80 man 1 calstamp >"$work/calstamp.txt" 2>&1 
 { grep -q "^NAME$" "$work/calstamp.txt" && grep -q "print the UTC date a number of days from today$" "$work/calstamp.txt"; } \
     || fail "man does not render calstamp(1): $(head -c 300 "$work/calstamp.txt")"
 
+# another_user: after root's install from a user's build (sudo cmake
+# --install) and its uninstall, which leave root's manifest and record in
+# the build, the user installs into a prefix of their own, and uninstalls
+# all of it again; where the user cannot replace root's files, the install
+# says so in one line, with how to clear the way. The build is one of its
+# own, from a copy of the sources that the user can read (a clone's folder
+# may be its owner's alone), with the least in it. The user is a uid that no
+# account has; only root can be both.
+another_user() {
+    local generator uid copy=$work/user-source user_build=$work/user-build stage=$work/user-stage
+    local user_prefix=/home/user/.local line
+    if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then
+        echo "another user's install after root's is checked only by root, with setpriv"
+        return
+    fi
+    uid=$(getent passwd | awk -F: '{ used[$3] } END { for (u = 60000; u in used; u++); print u }')
+    as_user() { setpriv --reuid="$uid" --regid="$uid" --clear-groups env DESTDIR="$stage" "$@"; }
+    generator=$(cache_value CMAKE_GENERATOR)
+    # shellcheck source=tests/tree_files.sh
+    source "$source/tests/tree_files.sh"
+    mkdir "$copy"
+    tree_files "$source" | tr '\n' '\0' | tar -C "$source" --null -T - -cf - | tar -C "$copy" -xf -
+    { cmake -S "$copy" -B "$user_build" -G "$generator" -DCMAKE_BUILD_TYPE=Release \
+        -DUTCSTAMP_STATIC=OFF -DUTCSTAMP_TESTS=OFF -DUTCSTAMP_BASH=OFF -DUTCSTAMP_ZSH=OFF \
+        && cmake --build "$user_build"; } >"$work/user-build.log" 2>&1 \
+        || { tail -20 "$work/user-build.log" >&2; fail "the user's build does not build"; }
+    chmod 711 "$work"
+    chown -R "$uid:$uid" "$copy" "$user_build"
+    DESTDIR=$work/root-stage cmake --install "$user_build" >/dev/null || fail "root's install from the user's build fails"
+    DESTDIR=$work/root-stage cmake --build "$user_build" --target uninstall >/dev/null \
+        || fail "root's uninstall from the user's build fails"
+    mkdir "$stage"
+    chown "$uid:$uid" "$stage"
+    # Where the user cannot remove root's files, one line says what to do.
+    chmod a-w "$user_build"
+    as_user cmake --install "$user_build" --prefix "$user_prefix" >"$work/user.log" 2>&1 \
+        && { cat "$work/user.log" >&2; fail "the user's install over root's files in a build that the user cannot write succeeds"; }
+    line="$user_build/install_manifest.txt, from another user's install, is in the way of this one: remove it (sudo rm $user_build/install_manifest.txt) and install again"
+    grep -qxF -- "$line" "$work/user.log" || { cat "$work/user.log" >&2; fail "the user's install does not say what is in its way"; }
+    [ -z "$(ls -A "$stage")" ] || fail "the user's install that is refused installs $(ls -A "$stage")"
+    chmod u+w "$user_build"
+    as_user cmake --install "$user_build" --prefix "$user_prefix" >"$work/user.log" 2>&1 \
+        || { cat "$work/user.log" >&2; fail "the user's install after root's fails"; }
+    [ -f "$stage$user_prefix/bin/utcstamp" ] || fail "the user's install after root's installs no utcstamp"
+    as_user cmake --build "$user_build" --target uninstall >"$work/user.log" 2>&1 \
+        || { cat "$work/user.log" >&2; fail "the user's uninstall after root's install fails"; }
+    left=$(cd "$stage" && find . -mindepth 1)
+    [ -z "$left" ] || fail "the user's uninstall after root's install leaves ${left//$'\n'/ }"
+    chown -R 0:0 "$copy" "$user_build"
+}
 # A static program is out of a preload's reach, so under one it runs the
 # dynamic build that the install carries, found by the relative path from
 # BINDIR to LIBEXECDIR: then the tests' clock pins it to an instant that the
@@ -162,6 +215,7 @@ if [ "$(cache_value UTCSTAMP_STATIC)" = ON ] && [ "$(cache_value UTCSTAMP_PRELOA
         [ ! -e "$work/absolute/build/packaging/deb/postinst" ] \
             || fail "with UTCSTAMP_ZSH_MODULE_DIR=lib/zsh, the .deb's scripts link the module into other directories"
     fi
+    another_user
 fi
 
 # The uninstall target takes away every file and link that the install put

@@ -7,7 +7,8 @@
 # Three packages are missing: each is found by its tool's absence from PATH
 # (a PATH of links to every program on this one, but those three), and
 # apt would remove others for one and has none of another. tests/run runs
-# from a copy of its own, with one step, lint, which a stand-in passes.
+# from a copy of its own, with one step, lint, which a stand-in passes; and,
+# as root, again as a user of its own where there is no sudo.
 # Then install_or_name (tests/apt.sh) alone must fail where a package
 # cannot be installed, and tests/on-debian's newcomer must install the
 # documents' lines with --no-remove too.
@@ -138,4 +139,24 @@ installs=$(grep -E '(^| )install( |$)' "$work/apt.log" || true)
 while IFS= read -r line; do
     case " $line " in *" --no-remove "*) ;; *) show "tests/on-debian's newcomer runs apt-get $line, which may remove packages" ;; esac
 done <<<"$installs"
+
+# Run by a user other than root where there is no sudo, tests/run installs
+# nothing, names each missing package with why, and runs the steps all the
+# same. Only root can be that user, a uid of no account.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+    uid=$(getent passwd | awk -F: '{ used[$3] } END { for (u = 60000; u in used; u++); print u }')
+    rm -f "$farm/sudo"
+    rm -rf "$copy/build"
+    chmod 711 "$work"
+    chown -R "$uid:$uid" "$copy"
+    status=0
+    setpriv --reuid="$uid" --regid="$uid" --clear-groups env PATH="$farm" HOME="$work" "$copy/tests/run" lint \
+        >"$work/output" 2>&1 </dev/null || status=$?
+    [ "$status" -eq 0 ] || show "tests/run lint, as a user without sudo, exits with $status"
+    line="mandoc cannot be installed: installing needs root, or sudo, which is not installed"
+    [ "$(grep -cxF "$line" "$work/output")" = 2 ] \
+        || show "tests/run, as a user without sudo, does not say before the steps and under the summary: $line"
+    grep -Eq '^lint +passed ' "$work/output" || show "tests/run, as a user without sudo, does not run lint"
+    chown -R 0:0 "$copy"
+fi
 echo "tests/run and tests/on-debian's newcomer install with --no-remove, and tests/run names the packages that it cannot install, with why, before the steps and under the summary"
