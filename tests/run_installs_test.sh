@@ -126,13 +126,13 @@ for tool in cmake git; do
     printf '#!/bin/sh\necho "%s: a stand-in that ends the newcomer" >&2\nexit 1\n' "$tool" >"$stand_ins/$tool"
     chmod +x "$stand_ins/$tool"
 done
-documents=$work/documents
+documents=$work/build/utcstamp
 mkdir -p "$documents/docs"
 cp "$source/README.md" "$documents"
 cp "$source"/docs/*.md "$documents/docs"
 : >"$work/apt.log"
 (cd "$documents" && APT_LOG=$work/apt.log PATH=$stand_ins:$farm bash -c \
-    "$(declare -f install_or_name first_error)"$'\n'"${newcomer//\/build\/utcstamp/$documents}"$'\n'"newcomer no") \
+    "$(declare -f install_or_name first_error)"$'\n'"${newcomer//\/build/$work/build}"$'\n'"newcomer no") \
     >"$work/output" 2>&1 </dev/null || true
 installs=$(grep -E '(^| )install( |$)' "$work/apt.log" || true)
 [ -n "$installs" ] || show "tests/on-debian's newcomer installs nothing from the documents' lines"
