@@ -31,6 +31,21 @@ libfaketime=$(dpkg-query -L libfaketime 2>/dev/null | grep '/libfaketime\.so\.1$
 [ -n "$libfaketime" ] || { echo "SKIP: libfaketime.so.1 is not found"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# faketime names its semaphore and shared memory after its process id and
+# will not start where a faketime that was killed left them (sem_open: File
+# exists): with process ids reused, any earlier run that was stopped could
+# fail a later one. Here it starts under an id that has none.
+mkdir "$work/faketime"
+cat >"$work/faketime/faketime" <<WRAPPER
+#!/usr/bin/env bash
+if [ -e "/dev/shm/sem.faketime_sem_\$\$" ] || [ -e "/dev/shm/faketime_shm_\$\$" ]; then
+    "\$0" "\$@"
+    exit
+fi
+exec $(command -v faketime) "\$@"
+WRAPPER
+chmod +x "$work/faketime/faketime"
+PATH=$work/faketime:$PATH
 # shellcheck source=tests/real_clock.sh
 source "$(dirname "$0")/real_clock.sh"
 failures=0
@@ -102,9 +117,11 @@ forms=(
 check() {
     local layout=$1 form=$2 format=$3 expected=$4 first last got status=0 errors
     shift 4
-    first=$(under "$expected" date -u +%s 2>"$work/date.err")
+    first=$(under "$expected" date -u +%s 2>"$work/date.err") \
+        || { fail "$layout, under $expected: GNU date fails: $(cat "$work/date.err")"; return; }
     got=$(under "$form" "$@" 2>"$work/program.err") || status=$?
-    last=$(under "$expected" date -u +%s 2>/dev/null)
+    last=$(under "$expected" date -u +%s 2>"$work/date.last.err") \
+        || { fail "$layout, under $expected: GNU date fails: $(cat "$work/date.last.err")"; return; }
     if [ "$expected" = "$form" ]; then
         errors=$(cat "$work/date.err")
     else
