@@ -2,8 +2,9 @@
 # Runs piuparts, Debian's own check of a package's install, upgrade and
 # purge, on the .deb made from a build, in minimal systems of Debian
 # releases:
-# - in each RELEASE given, the package installed by that release's apt with
-#   what it depends on, then purged; and an earlier build of it (the same
+# - in each RELEASE given, with zsh, the package installed by that release's
+#   apt with what it depends on (the trigger links the module where zsh
+#   looks), then purged; and an earlier build of it (the same
 #   package at a lower version, from a repository of the test's own)
 #   installed, upgraded to this build and purged;
 # - across the releases given after --upgrade (oldest first), the earlier
@@ -16,7 +17,7 @@
 # that the purge leaves or that no package owns, a changed file (debsums),
 # a process left running in the system.
 # Each system comes from a base tarball of its release (mmdebstrap
-# --variant=minbase), kept in /var/cache/utcstamp-debian/piuparts/ and made
+# --variant=minbase, with zsh), kept in /var/cache/utcstamp-debian/piuparts/ and made
 # again when it is a day old. The runs go at once, each with its own copy of
 # the repository (piuparts sees another run's use of the same one as
 # processes left running).
@@ -107,7 +108,7 @@ base() {
     if [ ! -e "$tarball" ] || [ -n "$(find "$tarball" -mmin +1440)" ]; then
         echo "piuparts: making $1's base tarball"
         rm -f "$cache/$1.new.tar.gz"
-        mmdebstrap --variant=minbase --aptopt='Acquire::Check-Valid-Until "false"' \
+        mmdebstrap --variant=minbase --include=zsh --aptopt='Acquire::Check-Valid-Until "false"' \
             "$1" "$cache/$1.new.tar.gz" "deb $mirror $1 main" >"$cache/$1.log" 2>&1 \
             || { tail -n 20 "$cache/$1.log" >&2; rm -f "$cache/$1.new.tar.gz"; return 1; }
         mv "$cache/$1.new.tar.gz" "$tarball"
@@ -163,8 +164,8 @@ for i in "${!runs[@]}"; do
         echo "=== piuparts $name: $(grep -o 'PASS: .*' "$work/$name.log" | grep -v 'All tests' | sed 's/\.$//' | paste -sd ';' | sed 's/;/; /g')"
         grep -o 'zsh [^ ]* loads utcstamp from .*' "$work/$name.log" || true
     else
-        echo "=== piuparts $name: FAILED; the end of its log:"
-        tail -n 40 "$work/$name.log"
+        echo "=== piuparts $name: FAILED:"
+        sed -n '/ ERROR: \| FAIL: /,$p' "$work/$name.log" | grep -v ' DEBUG: ' | head -n 40
         failed=1
     fi
 done
