@@ -44,7 +44,15 @@ mirror=${UTCSTAMP_DEBIAN_MIRROR:-$(apt-get indextargets --format '$(SITE)' \
 cache=${UTCSTAMP_DEBIAN_CACHE:-/var/cache/utcstamp-debian}/piuparts
 mkdir -p "$cache"
 
-work=$(mktemp -d "$build/piuparts.XXXXXX")
+# One path for every run from this build, which piuparts' record of an
+# upgraded system (below) holds: the repositories are mounted there.
+work=$build/piuparts
+if grep -q " $work/" /proc/self/mounts; then
+    echo "FAIL: $work still has mounts (another run of this build's?)" >&2
+    exit 1
+fi
+rm -rf --one-file-system "$work"
+mkdir "$work"
 runs=()
 # shellcheck disable=SC2317 # run by the trap
 cleanup() {
@@ -94,8 +102,12 @@ chmod +x "$work/scripts/post_distupgrade_zsh_module"
 
 # codename RELEASE: the release's codename on the mirror (piuparts' own
 # table takes testing for a release long since out), or fails.
+# The mirror's Date of each release read is kept in $work/dates.
 codename() {
-    wget -q -O - "$mirror/dists/$1/InRelease" | sed -n 's/^Codename: //p' | grep .
+    local release
+    release=$(wget -q -O - "$mirror/dists/$1/InRelease") || return 1
+    sed -n 's/^Date: //p' <<<"$release" >>"$work/dates"
+    sed -n 's/^Codename: //p' <<<"$release" | grep .
 }
 # base CODENAME: the base tarball of the release, made where it is not there
 # or is a day old; shared with the other runs from then on.
@@ -112,6 +124,7 @@ base() {
             "$1" "$cache/$1.new.tar.gz" "deb $mirror $1 main" >"$cache/$1.log" 2>&1 \
             || { tail -n 20 "$cache/$1.log" >&2; rm -f "$cache/$1.new.tar.gz"; return 1; }
         mv "$cache/$1.new.tar.gz" "$tarball"
+        date -u >"$tarball.made"
     fi
     # Held shared until the end, so that no other run makes it again meanwhile.
     flock -s "$lock"
@@ -151,7 +164,15 @@ if [ ${#upgrades[@]} -gt 0 ]; then
     if [ ${#path[@]} -ge 2 ]; then
         first=${path[0]#--distribution=}
         if base "$first"; then
-            piuparts_run upgrade "$first" "${path[@]}" --extra-old-packages=zsh
+            # piuparts compares the system after the test with one upgraded
+            # the same way without the package, which it makes first unless
+            # given its record: that record is kept while the build's path,
+            # the base tarball and the releases on the mirror (their Date)
+            # stay the same.
+            key=$({ printf '%s\n' "$build" "${path[@]}"; cat "$cache/$first.tar.gz.made" "$work/dates" 2>/dev/null || true; } \
+                | md5sum | cut -c1-16)
+            piuparts_run upgrade "$first" "${path[@]}" --extra-old-packages=zsh \
+                --end-meta="$cache/upgrade-$key.meta" --save-end-meta="$work/upgrade.meta"
         else
             echo "FAIL: no base tarball of $first" >&2
             failed=1
@@ -163,6 +184,10 @@ for i in "${!runs[@]}"; do
     if wait "${runs[i]}"; then
         echo "=== piuparts $name: $(grep -o 'PASS: .*' "$work/$name.log" | grep -v 'All tests' | sed 's/\.$//' | paste -sd ';' | sed 's/;/; /g')"
         grep -o 'zsh [^ ]* loads utcstamp from .*' "$work/$name.log" || true
+        if [ "$name" = upgrade ] && [ -e "$work/upgrade.meta" ]; then
+            rm -f "$cache"/upgrade-*.meta
+            mv "$work/upgrade.meta" "$cache/upgrade-$key.meta"
+        fi
     else
         echo "=== piuparts $name: FAILED:"
         sed -n '/ ERROR: \| FAIL: /,$p' "$work/$name.log" | grep -v ' DEBUG: ' | head -n 40
