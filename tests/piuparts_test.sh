@@ -54,6 +54,7 @@ fi
 rm -rf --one-file-system "$work"
 mkdir "$work"
 runs=()
+foreign=$(dpkg --print-foreign-architectures)
 # shellcheck disable=SC2317 # run by the trap
 cleanup() {
     local pid
@@ -195,5 +196,6 @@ for i in "${!runs[@]}"; do
     fi
 done
 runs=()
+[ "$(dpkg --print-foreign-architectures)" = "$foreign" ] || { echo "FAIL: dpkg's architectures here changed" >&2; failed=1; }
 [ "$failed" = 1 ] || echo "piuparts: the .deb installs, upgrades and purges cleanly in ${installs[*]}, and across ${upgrades[*]}"
 exit "$failed"
