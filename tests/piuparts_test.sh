@@ -131,6 +131,10 @@ base() {
     flock -s "$lock"
     made[$1]=$lock
 }
+# The repository, mounted in each system, is the test's own, and made anew
+# each run: piuparts is not to count it among the system's files.
+# shellcheck disable=SC2001 # a set of characters, which ${//} cannot replace at once
+ours="^$(sed 's/[][\.*^$+?(){}|]/\\&/g' <<<"$work")(/.*)?\$"
 # piuparts_run NAME CODENAME OPTIONS...: piuparts on the .deb from
 # CODENAME's base tarball, its log in $work/NAME.log, in the background
 # (its pid added to runs).
@@ -142,7 +146,7 @@ piuparts_run() {
     # debconf in trixie and later leaves its directory for CI runs behind,
     # which no package owns.
     piuparts --basetgz="$cache/$codename.tar.gz" --mirror="$mirror main" --no-check-valid-until \
-        --ignore=/var/cache/debconf/tmp.ci/ --scriptsdir="$work/scripts" --tmpdir="$work/$name" \
+        --ignore=/var/cache/debconf/tmp.ci/ --ignore-regex="$ours" --scriptsdir="$work/scripts" --tmpdir="$work/$name" \
         --bindmount="$work/$name/repository" --extra-repo="deb [trusted=yes] file://$work/$name/repository ./" \
         --log-file="$work/$name.log" "$@" "$deb" >/dev/null 2>&1 &
     runs+=($!)
