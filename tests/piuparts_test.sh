@@ -17,8 +17,8 @@
 # that the purge leaves or that no package owns, a changed file (debsums),
 # a process left running in the system.
 # Each system comes from a base tarball of its release (mmdebstrap
-# --variant=minbase, with zsh), kept in /var/cache/utcstamp-debian/piuparts/ and made
-# again when it is a day old. The runs go at once, each with its own copy of
+# --variant=minbase, with zsh), kept in /var/cache/utcstamp-debian/piuparts/
+# and made again when it is a day old. The runs go at once, each with its own copy of
 # the repository (piuparts sees another run's use of the same one as
 # processes left running).
 #   tests/piuparts_test.sh BUILD RELEASE... [--upgrade RELEASE...]
@@ -190,7 +190,7 @@ for i in "${!runs[@]}"; do
         echo "=== piuparts $name: $(grep -o 'PASS: .*' "$work/$name.log" | grep -v 'All tests' | sed 's/\.$//' | paste -sd ';' | sed 's/;/; /g')"
         grep -o 'zsh [^ ]* loads utcstamp from .*' "$work/$name.log" || true
         if [ "$name" = upgrade ] && [ -e "$work/upgrade.meta" ]; then
-            rm -f "$cache"/upgrade-*.meta
+            find "$cache" -name 'upgrade-*.meta' -mmin +1440 -delete
             mv "$work/upgrade.meta" "$cache/upgrade-$key.meta"
         fi
     else
