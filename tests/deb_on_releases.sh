@@ -24,14 +24,12 @@
 #   which zsh loads it, and bash loads the builtins;
 # - a package that adds the module directory of a later zsh (as an upgrade
 #   of zsh within the release would) gets the module linked there by the
-#   package's trigger, and takes the directory with it when it goes;
-# - the package is purged, and leaves nothing behind;
-# - installed again, it is still found by zmodload after the system's zsh is
-#   replaced by the newest release's (another version, another module
-#   directory), where that zsh installs.
+#   package's trigger, and takes the directory with it when it goes.
+# What the purge leaves and an upgrade of zsh from one release to the next
+# are piuparts' to check (tests/piuparts_test.sh), which runs beside this.
 # Each system is the one that tests/on-debian keeps for the release where
 # there is one (it is used through an overlay, and stays as it was), else a
-# minimal one (debootstrap --variant=minbase, with zsh) kept beside them in
+# minimal one (mmdebstrap --variant=minbase, with zsh) kept beside them in
 # /var/cache/utcstamp-debian/RELEASE-minbase.
 #   tests/deb_on_releases.sh BUILD RELEASE...   (oldest first, newest last)
 # Needs root (chroot, mounts) and the Debian mirror; skips (status 77),
@@ -48,7 +46,7 @@ skip() { echo "SKIP: deb_on_releases: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; failed=1; }
 
 [ "$(id -u)" -eq 0 ] || skip "installing into other releases' systems needs root (chroot, mounts)"
-command -v debootstrap >/dev/null || skip "debootstrap is not installed"
+command -v mmdebstrap >/dev/null || skip "mmdebstrap is not installed"
 mirror=${UTCSTAMP_DEBIAN_MIRROR:-$(apt-get indextargets --format '$(SITE)' \
     'Origin: Debian' 'Label: Debian' 2>/dev/null | head -n 1)}
 [ -n "$mirror" ] || skip "apt here uses no Debian mirror"
@@ -110,11 +108,8 @@ system() { # system RELEASE: the directory of a system of RELEASE, made if need 
         flock 9
         if [ ! -e "$minimal" ]; then
             rm -rf --one-file-system "$minimal.new"
-            scripts=${DEBOOTSTRAP_DIR:-/usr/share/debootstrap}/scripts
-            script=()
-            [ -e "$scripts/$release" ] || script=("$scripts/sid")
-            debootstrap --variant=minbase --include=zsh "$release" "$minimal.new" "$mirror" "${script[@]}" \
-                >"$cache/$release-minbase.log" 2>&1 \
+            mmdebstrap --variant=minbase --include=zsh --aptopt='Acquire::Check-Valid-Until "false"' \
+                "$release" "$minimal.new" "deb $mirror $release main" >"$cache/$release-minbase.log" 2>&1 \
                 || { tail -n 20 "$cache/$release-minbase.log" >&2; rm -rf --one-file-system "$minimal.new"; exit 1; }
             mv "$minimal.new" "$minimal"
         fi
@@ -206,11 +201,6 @@ if [ -e /usr/libexec/utcstamp/utcstamp ]; then
 fi
 exit "$failed"
 EOF
-cat >"$work/check-zsh" <<'EOF'
-#!/bin/sh
-# The module found by this zsh, whatever its version.
-zsh -fc 'zmodload utcstamp && calstamp -v result 0 && print -r -- "$ZSH_VERSION $module_path[1] $result"'
-EOF
 cat >"$work/check-links" <<'EOF'
 #!/bin/sh
 # check-links VERSION: utcstamp is installed at VERSION, every zsh module
@@ -232,7 +222,7 @@ done
     bash "$(dpkg -L utcstamp | grep '/bash/utcstamp$')")" = "$expected" ] || fail "bash does not load the builtins"
 exit "$failed"
 EOF
-chmod +x "$work/check-shells" "$work/check-zsh" "$work/check-links"
+chmod +x "$work/check-shells" "$work/check-links"
 
 # enter RELEASE NAME: RELEASE's system, as $system, under an overlay of its
 # own in $work/NAME, which $root names, with the package and the checks in
@@ -247,7 +237,7 @@ enter() {
     mounted+=("$root/merged")
     system=$root/merged
     cp "$deb" "$system/tmp/utcstamp.deb"
-    cp "$work/utcstamp-previous.deb" "$work/check-shells" "$work/check-zsh" "$work/check-links" \
+    cp "$work/utcstamp-previous.deb" "$work/check-shells" "$work/check-links" \
         "$source/tests/printf-v-cases" "$system/tmp/"
 }
 leave() {
@@ -281,8 +271,6 @@ installs() {
     fi
     in_system /tmp/check-links "$expected" || { fail "$release: $what, the module's links do not hold"; return 1; }
 }
-# The newest release's zsh, for the older ones to be upgraded to.
-newest=${releases[${#releases[@]} - 1]}
 failed=0
 for release in "${releases[@]}"; do
     enter "$release" "$release" || { fail "no $release system"; continue; }
@@ -333,65 +321,9 @@ for release in "${releases[@]}"; do
             [ ! -e "$system$later" ] || fail "$release: $later stays when the package that added it goes"
         fi
         installs "downgraded" "$version~previous" --install /tmp/utcstamp-previous.deb || true
-        release_dpkg --purge utcstamp >"$root/dpkg.log" 2>&1 || { cat "$root/dpkg.log"; fail "$release: dpkg --purge failed"; }
-        # What the package changed is in the overlay's upper directory: once
-        # it is purged, nothing but dpkg's records and logs, man-db's index
-        # (which its trigger updates) and the tests' own files may be there,
-        # and no directory that the system lacked.
-        left=$(cd "$root/upper" && find . -mindepth 1 ! -type d \
-            ! -path './var/lib/dpkg/*' ! -path './var/log/*' ! -path './tmp/*' ! -path './var/cache/debconf/*' \
-            ! -path './var/cache/man/*')
-        left+=$(cd "$root/upper" && find . -mindepth 1 -type d | while read -r d; do [ -d "$lower/$d" ] || echo " $d"; done)
-        [ -z "$left" ] || fail "$release: the purged package left behind: ${left//$'\n'/ }"
-        if [ "$release" = "$newest" ]; then
-            if in_system sh -c 'apt-get -q -o Acquire::Check-Valid-Until=false update \
-                    && cd /tmp && apt-get download -q zsh zsh-common' >"$root/apt.log" 2>&1; then
-                mkdir -p "$work/zsh-debs"
-                cp "$system"/tmp/zsh*.deb "$work/zsh-debs/"
-            else
-                cat "$root/apt.log"
-                fail "$release: the newest zsh cannot be downloaded"
-            fi
-        fi
     fi
     leave
 done
-
-# An older release's zsh upgraded to the newest one's, where that installs:
-# the package's trigger links the module where that zsh looks, and takes it
-# away from the directory that the old zsh left, which then goes.
-upgraded=0
-for release in "${releases[@]}"; do
-    if [ "$release" = "$newest" ] || [ ! -d "$work/zsh-debs" ]; then
-        continue
-    fi
-    enter "$release" "$release-upgrade" || continue
-    zsh_debs=()
-    for deb_file in "$work"/zsh-debs/*.deb; do
-        cp "$deb_file" "$system/tmp/"
-        zsh_debs+=("/tmp/${deb_file##*/}")
-    done
-    old=$(in_system zsh -fc 'print -r -- $module_path[1]')
-    if ! release_dpkg --install /tmp/utcstamp.deb >"$root/dpkg.log" 2>&1; then
-        cat "$root/dpkg.log"
-        fail "$release: the .deb does not install"
-    elif ! release_dpkg --install --auto-deconfigure "${zsh_debs[@]}" >"$root/upgrade.log" 2>&1; then
-        echo "$release: $newest's zsh does not install here: $(grep -m 1 'depends on' "$root/upgrade.log")"
-    else
-        upgraded=1
-        found=$(in_system /tmp/check-zsh) || fail "$release: zmodload utcstamp fails once zsh is upgraded"
-        echo "$release, zsh upgraded: $found"
-        new=$(in_system zsh -fc 'print -r -- $module_path[1]')
-        [ "$new" != "$old" ] || fail "$release: the upgraded zsh looks in the same directory, $old"
-        [ ! -e "$system$old" ] || fail "$release: the upgraded zsh's old module directory $old is still there"
-        release_dpkg --purge utcstamp >/dev/null 2>&1 || fail "$release: dpkg --purge failed after the upgrade"
-        if [ -e "$system$new/utcstamp.so" ] || [ -L "$system$new/utcstamp.so" ]; then
-            fail "$release: the purged package left its link in $new"
-        fi
-    fi
-    leave
-done
-[ "$upgraded" = 1 ] || [ ${#releases[@]} -lt 2 ] || fail "no older release's zsh could be upgraded to $newest's"
 
 # The package breaks the shells older than the oldest that it serves, which
 # are older than these releases' (their versions are tried from their
