@@ -73,6 +73,10 @@ under() {
     absolute) faketime '2020-01-01 12:00:00' "${limit[@]}" "$@" ;;
     relative) faketime -f '+3d' "${limit[@]}" "$@" ;;
     raw) "${limit[@]}" env LD_PRELOAD="$libfaketime" FAKETIME='@2020-02-29 23:59:00' "$@" ;;
+    # The same, started with SIGCHLD ignored.
+    raw-without-sigchld)
+        "${limit[@]}" env --ignore-signal=CHLD LD_PRELOAD="$libfaketime" FAKETIME='@2020-02-29 23:59:00' "$@"
+        ;;
     past-2038) faketime -f '2040-06-01 12:00:00' "${limit[@]}" "$@" ;;
     datefudge) "${limit[@]}" datefudge '2020-01-01 12:00' "$@" ;;
     datefudge-static) "${limit[@]}" datefudge --static '2030-07-04 06:07:08' "$@" ;;
@@ -198,7 +202,7 @@ done
 ln -s "$first" "$work/linked"
 run_table "a link to $first" follows "$work/linked"
 # A caller that ignores SIGCHLD leaves it ignored in the program.
-check "SIGCHLD ignored" raw %Y%j raw env --ignore-signal=CHLD "$first/ordstamp"
+check "SIGCHLD ignored" raw-without-sigchld %Y%j raw "$first/ordstamp"
 
 # Without its dynamic build beside it, or with one that it must not start,
 # a static program goes on as it is.
@@ -287,7 +291,11 @@ if "${own_mounts[@]}" true 2>/dev/null; then
         'int main(int argc, char** argv) {' '    (void)argc;' \
         '    fexecve(open(argv[1], O_RDONLY | O_CLOEXEC), argv + 2, environ);' '    return 127;' '}' \
         >"$work/fexecve.c"
-    cc -o "$work/fexecve" "$work/fexecve.c"
+    # Static, so that the preload is the program's alone: libfaketime, where
+    # the wrapper did not start it, makes shared memory named after the
+    # process and takes it away when the process ends, which one that execs
+    # another program never does (and a later process of that id then fails).
+    cc -static -o "$work/fexecve" "$work/fexecve.c"
     if static "$first/utcstamp"; then
         status=0 first_reading=$(date -u +%s)
         got=$(under without-proc "$work/fexecve" "$first/utcstamp" calstamp 2>"$work/program.err") || status=$?
