@@ -43,6 +43,8 @@ shift
 releases=("$@")
 source=$(cd "$(dirname "$0")/.." && pwd)
 skip() { echo "SKIP: deb_on_releases: $*"; exit 77; }
+# shellcheck source=tests/deb_builds.sh
+source "$(dirname "$0")/deb_builds.sh"
 fail() { echo "FAIL: $*" >&2; failed=1; }
 
 [ "$(id -u)" -eq 0 ] || skip "installing into other releases' systems needs root (chroot, mounts)"
@@ -66,18 +68,11 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/packages" >"$work/cpack.log" 2>&1 \
-    || { cat "$work/cpack.log" >&2; echo "FAIL: cpack failed" >&2; exit 1; }
-deb=$(ls "$work"/packages/utcstamp_*.deb)
-[ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] \
-    || skip "the .deb is for $(dpkg-deb -f "$deb" Architecture), not this machine"
+deb_of "$build" "$work"
 dpkg-deb -x "$deb" "$work/deb"
-# The previous version: this package with a lower version number (~ sorts
-# before even the version's end).
+# The previous version, to install, upgrade from and downgrade to.
 version=$(dpkg-deb -f "$deb" Version)
-dpkg-deb -R "$deb" "$work/previous"
-sed -i 's/^Version: .*/&~previous/' "$work/previous/DEBIAN/control"
-dpkg-deb --root-owner-group -Zgzip -b "$work/previous" "$work/utcstamp-previous.deb" >/dev/null
+previous_deb "$work" "$work/utcstamp-previous.deb"
 bash_library=$work/deb/usr/lib/bash/utcstamp
 [ -e "$bash_library" ] || skip "the .deb carries no shell builtins"
 mapfile -t commands < <("$source/tests/shell-commands" "$build/programs.txt")

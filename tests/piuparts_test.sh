@@ -22,7 +22,8 @@
 # the repository (piuparts sees another run's use of the same one as
 # processes left running).
 #   tests/piuparts_test.sh BUILD RELEASE... [--upgrade RELEASE...]
-# Needs root and the Debian mirror; skips, with success, without them.
+# Needs root and the Debian mirror; skips (status 77), saying why, without
+# them.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 shift
@@ -32,7 +33,9 @@ while [ $# -gt 0 ] && [ "$1" != --upgrade ]; do
     shift
 done
 [ $# -eq 0 ] || { shift && upgrades=("$@"); }
-skip() { echo "piuparts: skipped: $*"; exit 0; }
+skip() { echo "SKIP: piuparts: $*"; exit 77; }
+# shellcheck source=tests/deb_builds.sh
+source "$(dirname "$0")/deb_builds.sh"
 
 [ "$(id -u)" -eq 0 ] || skip "piuparts needs root (chroot, mounts)"
 command -v piuparts >/dev/null || skip "piuparts is not installed"
@@ -71,17 +74,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/packages" >"$work/cpack.log" 2>&1 \
-    || { cat "$work/cpack.log" >&2; echo "FAIL: cpack failed" >&2; exit 1; }
-deb=$(ls "$work"/packages/utcstamp_*.deb)
-[ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] \
-    || skip "the .deb is for $(dpkg-deb -f "$deb" Architecture), not this machine"
-# The earlier build: this package with a lower version number (~ sorts
-# before even the version's end), in a repository that apt reads.
-dpkg-deb -R "$deb" "$work/previous"
-sed -i 's/^Version: .*/&~previous/' "$work/previous/DEBIAN/control"
+deb_of "$build" "$work"
+# The earlier build, in a repository that apt reads.
 mkdir "$work/repository"
-dpkg-deb --root-owner-group -Zgzip -b "$work/previous" "$work/repository/utcstamp-previous.deb" >/dev/null
+previous_deb "$work" "$work/repository/utcstamp-previous.deb"
 (cd "$work/repository" && dpkg-scanpackages . 2>/dev/null >Packages)
 grep -q '^Version: .*~previous$' "$work/repository/Packages" || { echo "FAIL: no repository of the earlier build" >&2; exit 1; }
 
