@@ -107,6 +107,10 @@ fi
 # Another user and group would need an account and sudo, and cpack records
 # root as every file's owner whoever builds: that variation is left out.
 variations=(--vary=-user_group)
+# reprotest's umask, 0002, takes no bit from the 0755 that CMake gives the
+# directories it makes, so the build would not show packages that take
+# their directories' modes from the umask: its build runs under 077.
+variations+=(--vary=-umask)
 # disorderfs needs FUSE.
 if ! command -v disorderfs >/dev/null || ! [ -c /dev/fuse ]; then
     echo "disorderfs or /dev/fuse is missing: the order of a directory's files is not varied"
@@ -121,7 +125,7 @@ localedef -i et_EE -f UTF-8 "$locales/et_EE.UTF-8" >"$work/localedef.log" 2>&1 \
 variations+=(--vary=locales.locale=et_EE.UTF-8)
 printf -v configure '%q ' cmake --preset "$preset" "${options[@]}"
 # shellcheck disable=SC2016 # $(nproc) is expanded as the build starts, under reprotest's CPUs
-printf -v command 'unset MAKEFLAGS MFLAGS MAKELEVEL; %s&& cmake --build %q --parallel "$(nproc)" && cd %q && cpack' \
+printf -v command 'unset MAKEFLAGS MFLAGS MAKELEVEL; umask 077; %s&& cmake --build %q --parallel "$(nproc)" && cd %q && cpack' \
     "$configure" "build/$preset" "build/$preset"
 artifacts="build/$preset/utcstamp_* build/$preset/utcstamp-* build/$preset/SHA256SUMS"
 vary() { # vary clone|tarball: reprotest's build of it, against the first build's packages
