@@ -162,7 +162,10 @@ for kind in "${kinds[@]}"; do
     done
     echo "${package#"build/$preset/"} differs between two builds from a $kind of one commit:" >&2
     grep 'variation' "$work/$kind-vary.log" >&2 || true
-    head -n 60 "$work/$kind-store/experiment-1.diffoscope.out" >&2 || true
+    # diffoscope's report, from where it reaches that package.
+    report=$work/$kind-store/experiment-1.diffoscope.out
+    start=$(grep -n -F -- "--- $work/$kind-control/source-root/$package" "$report" | head -n 1 | cut -d: -f1) || true
+    tail -n +"${start:-1}" "$report" | head -n 60 >&2 || true
     fail "${package#"build/$preset/"} is not reproducible from a $kind"
 done
 # What reprotest varied (vary) and what it could not (FIX), as it says.
