@@ -111,9 +111,19 @@ variations=(--vary=-user_group)
 # directories it makes, so the build would not show packages that take
 # their directories' modes from the umask: its build runs under 077.
 variations+=(--vary=-umask)
-# disorderfs needs FUSE.
-if ! command -v disorderfs >/dev/null || ! [ -c /dev/fuse ]; then
-    echo "disorderfs or /dev/fuse is missing: the order of a directory's files is not varied"
+# Without sudo, reprotest gives its build other host and domain names in a
+# user namespace, which a chroot (tests/on-debian's systems) cannot make.
+if ! unshare -r --uts true 2>/dev/null; then
+    echo "no user namespace can be made here (in a chroot, or as the kernel is set): the host and domain names are not varied"
+    variations+=(--vary=-domain_host)
+fi
+# disorderfs needs FUSE, which it is tried on.
+probe=$work/disorderfs-probe
+if command -v disorderfs >/dev/null && mkdir -p "$probe/files" "$probe/mount" \
+        && disorderfs -q "$probe/files" "$probe/mount" >/dev/null 2>&1; then
+    fusermount -u "$probe/mount"
+else
+    echo "disorderfs cannot mount here (it, FUSE or /dev/fuse is missing): the order of a directory's files is not varied"
     variations+=(--vary=-fileordering)
 fi
 # The locale that reprotest varies to is made in a folder of the test's own
@@ -156,10 +166,16 @@ for kind in "${kinds[@]}"; do
         tail -n 60 "$work/$kind-vary.log" >&2
         fail "reprotest's build from a $kind failed (above)"
     fi
+    differing=""
     # shellcheck disable=SC2086 # the patterns are expanded here
     for package in $artifacts; do
-        cmp -s "$package" "$varied/$package" || break
+        cmp -s "$package" "$varied/$package" || { differing=$package; break; }
     done
+    if [ -z "$differing" ]; then
+        tail -n 60 "$work/$kind-vary.log" >&2
+        fail "reprotest failed on the builds from a $kind, which give the same packages (above)"
+    fi
+    package=$differing
     echo "${package#"build/$preset/"} differs between two builds from a $kind of one commit:" >&2
     grep 'variation' "$work/$kind-vary.log" >&2 || true
     # diffoscope's report, from where it reaches that package.
