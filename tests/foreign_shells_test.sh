@@ -125,7 +125,7 @@ in_system() {
     said=$(inside dpkg --purge utcstamp-test-later-zsh 2>&1) || fail "a later zsh's module directory does not purge:"$'\n'"$said"
     [ ! -e "$system$modules/99.0" ] || fail "the trigger leaves $modules/99.0 once its zsh is gone: $(ls -A "$system$modules/99.0")"
     said=$(inside dpkg --purge utcstamp 2>&1) || fail "dpkg --purge fails:"$'\n'"$said"
-    left=$(find "$system$modules" -name utcstamp.so)
+    left=$(cd "$system" && find "${modules#/}" -name utcstamp.so)
     [ -z "$left" ] || fail "the purge leaves $left"
     return "$failed"
 }
