@@ -4,7 +4,8 @@
 # given (unpacked by tests/run into RELEASE/root, the package unpacked beside
 # them into a copy of it), each run straight from this script: qemu-user
 # cannot follow a program into another of its architecture where the kernel
-# has no binfmt_misc entry for it, so nothing here starts one from another.
+# has no binfmt_misc entry for it, so nothing there starts one from another
+# (but in the release's system, below).
 # - bash loads the builtins with enable -f and zsh the module with zmodload,
 #   and under the tests' clock (tests/test_clock.c, built for the
 #   architecture) the dynamic build, each builtin's -v and its output give
@@ -19,7 +20,17 @@
 #   own, which its faketime program does, and that program cannot start a
 #   shell of another architecture here);
 # - the static program, started with LD_PRELOAD set, tries the dynamic build
-#   at its place in the package (qemu's -strace shows the execve).
+#   at its place in the package (qemu's -strace shows the execve);
+# - in a release's system with dpkg's state (its directory's "system", which
+#   tests/run makes for the newest release), in a user namespace whose own
+#   binfmt_misc starts the architecture's programs from one another, the
+#   system's dpkg installs the .deb, its postinst and trigger link the zsh
+#   module for that zsh and a later one's directory, and its purge takes the
+#   links away; there the static program under the tests' clock starts its
+#   dynamic build for real. Where the kernel gives a user namespace no
+#   binfmt_misc of its own, it says so in one line. This machine's
+#   binfmt_misc entries and dpkg architectures stay as they were, and no
+#   mount or process is left.
 #   tests/foreign_shells_test.sh BUILD REFERENCE RELEASE-DIRECTORY...
 # REFERENCE is a build of this machine's with the builtins (musl-release).
 # A release that lacks the architecture's shells (its directory's "none")
@@ -44,6 +55,16 @@ failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# This machine's binfmt_misc entries and dpkg architectures, which the
+# architecture's systems must leave as they are. Its binfmt_misc is read
+# where root mounts it in a mount namespace of its own, which leaves no
+# mount here, as the machine may not have it mounted.
+machine() {
+    unshare --mount sh -c 'mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null; ls -A /proc/sys/fs/binfmt_misc' 2>/dev/null \
+        || ls -A /proc/sys/fs/binfmt_misc 2>/dev/null
+    dpkg --print-foreign-architectures
+}
+machine_before=$(machine)
 # shellcheck source=tests/real_clock.sh
 source "$source/tests/real_clock.sh"
 
@@ -70,6 +91,44 @@ preloadable_build=/libexec/utcstamp/utcstamp
 [ -x "$reference$preloadable_build" ] || { echo "FAIL: $reference holds no dynamic build to compare with" >&2; exit 1; }
 cc -O2 -fPIC -shared -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64 -o "$work/host_clock.so" "$source/tests/test_clock.c" -ldl \
     || { echo "FAIL: the tests' clock does not build for this machine" >&2; exit 1; }
+
+# in_system SYSTEM COPY DEB LATER CLOCK MULTIARCH SECONDS EXPECTED: in a user
+# namespace whose binfmt_misc starts the architecture's programs, installs
+# DEB with the dpkg of a COPY of SYSTEM, where the static program under the
+# tests' CLOCK at SECONDS must start its dynamic build and zsh load the
+# module from where the postinst linked it, both giving EXPECTED (calstamp
+# 0); installs and purges LATER, a later zsh's module directory, which the
+# trigger must link the module into and take it from; purges the package,
+# which must leave no link. Says what fails, one line each.
+# shellcheck disable=SC2317 # run in the namespace, through declare -f
+in_system() {
+    local system=$2 deb=$3 later=$4 multiarch=$6 seconds=$7 expected=$8 said status got left failed=0
+    local modules=/usr/lib/$6/zsh pinned=(env LD_PRELOAD=/usr/lib/utcstamp-test/test_clock.so UTCSTAMP_TEST_CLOCK="$7")
+    cp -a "$1" "$system" && mount --rbind /dev "$system/dev" && mount -t proc proc "$system/proc" \
+        && cp "$deb" "$system/tmp/utcstamp.deb" && cp "$later" "$system/tmp/later.deb" \
+        && mkdir -p "$system/usr/lib/utcstamp-test" && cp "$5" "$system/usr/lib/utcstamp-test/test_clock.so" || return 1
+    inside() { chroot "$system" "$@"; }
+    fail() { echo "$*"; failed=1; }
+    said=$(inside dpkg -i /tmp/utcstamp.deb 2>&1) || { echo "dpkg -i fails:"$'\n'"$said"; return 1; }
+    status=$(inside dpkg-query -W -f '${Status}' utcstamp)
+    [ "$status" = "install ok installed" ] || fail "the package is '$status' once installed"
+    # The static program starts its dynamic build, which the preload
+    # reaches; else it reads the real clock.
+    got=$(inside "${pinned[@]}" calstamp 0 2>&1) || true
+    [ "$got" = "$expected" ] \
+        || fail "calstamp 0 under the tests' clock gives '$got', not $expected: the static program did not start its dynamic build"
+    got=$(inside "${pinned[@]}" zsh -fc 'zmodload utcstamp && calstamp -v r 0 && print -r -- $r' 2>&1) || true
+    [ "$got" = "$expected" ] || fail "zsh's calstamp after zmodload utcstamp gives '$got', not $expected"
+    said=$(inside dpkg -i /tmp/later.deb 2>&1) || fail "a later zsh's module directory does not install:"$'\n'"$said"
+    [ "$(inside realpath -e "$modules/99.0/utcstamp.so" 2>&1)" = "/usr/lib/$multiarch/utcstamp-zsh/utcstamp.so" ] \
+        || fail "the trigger links no module into a later zsh's $modules/99.0"
+    said=$(inside dpkg --purge utcstamp-test-later-zsh 2>&1) || fail "a later zsh's module directory does not purge:"$'\n'"$said"
+    [ ! -e "$system$modules/99.0" ] || fail "the trigger leaves $modules/99.0 once its zsh is gone: $(ls -A "$system$modules/99.0")"
+    said=$(inside dpkg --purge utcstamp 2>&1) || fail "dpkg --purge fails:"$'\n'"$said"
+    left=$(cd "$system" && find "${modules#/}" -name utcstamp.so)
+    [ -z "$left" ] || fail "the purge leaves $left"
+    return "$failed"
+}
 
 mapfile -t commands < <("$source/tests/shell-commands" "$build/programs.txt")
 # The releases and instants at which the builtins were compared, and the
@@ -221,10 +280,52 @@ for directory in "$@"; do
         wide_clocks+=("$release")
     fi
     rm -rf "$root"
+
+    # In the release's system with dpkg's state (tests/run makes one), the
+    # .deb installed by that system's dpkg, its scripts and trigger run in
+    # its own shell, where a binfmt_misc of a user namespace's own starts
+    # the architecture's programs from one another (tests/binfmt_namespace).
+    if [ -e "$directory/system/none" ]; then
+        echo "$arch, $release: $(cat "$directory/system/none"): the .deb is unpacked, not installed, and the static program's exec is read from qemu's trace"
+        continue
+    fi
+    [ -e "$directory/system" ] || continue
+    [ -e "$directory/system/complete" ] \
+        || { fail "$arch, $release: its system is not prepared: $(cat "$directory/system/failed" 2>/dev/null)"; continue; }
+    mapfile -t emulation <"$directory/system/emulator"
+    expected=$(LD_PRELOAD=$work/host_clock.so UTCSTAMP_TEST_CLOCK=${instants[0]} "$reference$preloadable_build" calstamp 0)
+    # A package of a later zsh's module directory, whose arrival and
+    # departure fire the package's trigger.
+    later=$work/later
+    mkdir -p "$later/DEBIAN" "$later/usr/lib/$multiarch/zsh/99.0"
+    echo "a later zsh's module" >"$later/usr/lib/$multiarch/zsh/99.0/later"
+    printf '%s\n' "Package: utcstamp-test-later-zsh" "Version: 1" "Architecture: $arch" \
+        "Maintainer: utcstamp's tests <tests@invalid>" "Description: a later zsh's module directory" >"$later/DEBIAN/control"
+    dpkg-deb -b --root-owner-group "$later" "$work/later.deb" >/dev/null
+    status=0
+    said=$("$source/tests/binfmt_namespace" "${emulation[@]}" bash -c "$(declare -f in_system); in_system \"\$@\"" \
+        bash "$directory/system/root" "$work/system" "$deb" "$work/later.deb" "$work/test_clock.so" "$multiarch" \
+        "${instants[0]}" "$expected" 2>&1) || status=$?
+    if [ "$status" = 77 ]; then
+        echo "$arch, $release: ${said#SKIP: }: the .deb is unpacked, not installed, and the static program's exec is read from qemu's trace"
+    elif [ "$status" != 0 ]; then
+        fail "$arch, $release: in its system:"$'\n'"$said"
+    else
+        echo "$arch, $release: the .deb installs, triggers and purges with the system's dpkg, and the static program starts its dynamic build"
+    fi
+    rm -rf "$work/system" "$later" "$work/later.deb"
 done
 for release in "${wide_clocks[@]}"; do
     printf '%s\n' "${compared[@]}" | grep -qx "$release ${instants[1]}" \
         || fail "$arch, $release: the C library has a 64-bit clock, but no instant past 2038 (${instants[1]}) was compared"
+done
+[ "$(machine)" = "$machine_before" ] \
+    || fail "$arch: this machine's binfmt_misc entries and dpkg architectures were"$'\n'"$machine_before"$'\n'"and are"$'\n'"$(machine)"
+! grep -q " $work" /proc/self/mounts || fail "$arch: a mount is left under $work"
+for process in /proc/[0-9]*; do
+    case $(readlink "$process/root" 2>/dev/null) in
+        "$work"*) fail "$arch: process ${process#/proc/} is left in $(readlink "$process/root")" ;;
+    esac
 done
 [ "$failed" = 0 ] && echo "$arch: the package's builtins and dynamic build behave as its programs in each release's shells (the clock's readings at most $clock_longest_gap s apart)"
 exit "$failed"
