@@ -42,12 +42,15 @@ lines=()
 for case in "${cases[@]}"; do
     lines+=("${case%%|*}")
 done
-# Each line is typed at a fresh prompt, followed by a Tab, then cleared, and
-# an empty line entered: zsh drops what is typed before its line editor
-# starts. The prompt is written so that it is not in the text typed. Every compadd in the
-# completion writes the matches that it keeps for the line to a file.
-# shellcheck disable=SC2016 # a zsh script, which types text into the zsh in the terminal
-zsh -f -c '
+# zsh_matches: each line typed at a fresh prompt, followed by a Tab, then
+# cleared, and an empty line entered: zsh drops what is typed before its
+# line editor starts. The prompt is written so that it is not in the text
+# typed. Every compadd in the completion writes the matches that it keeps
+# for the line to $work/matches.
+zsh_matches() {
+    rm -f "$work/matches"
+    # shellcheck disable=SC2016 # a zsh script, which types text into the zsh in the terminal
+    zsh -f -c '
 zmodload zsh/zpty || exit 1
 zpty shell zsh -f -i
 ready() { zpty -r shell output "*<ready>*" }
@@ -62,10 +65,24 @@ ready
 zpty -w shell exit
 while zpty -r shell output; do :; done
 ' zsh "$zsh_directory" "$work/matches" "${lines[@]}" >/dev/null 2>&1 || fail "zsh could not be run in a terminal of its own"
-touch "$work/matches"
-for case in "${cases[@]}"; do
-    line=${case%%|*} expected=${case#*|}
-    got=$(awk -F '|' -v line="$line" '$1 == line { print $2 }' "$work/matches" 2>/dev/null | sorted)
-    [ "$got" = "$expected" ] || fail "zsh completes '$line' with '$got', not '$expected'"
+    touch "$work/matches"
+}
+# zsh_mismatch: the first line whose matches are not those expected, said.
+zsh_mismatch() {
+    local case line expected got
+    for case in "${cases[@]}"; do
+        line=${case%%|*} expected=${case#*|}
+        got=$(awk -F '|' -v line="$line" '$1 == line { print $2 }' "$work/matches" 2>/dev/null | sorted)
+        [ "$got" = "$expected" ] || { echo "zsh completes '$line' with '$got', not '$expected'"; return; }
+    done
+}
+# A loaded machine can still start the line editor after a line was typed,
+# which it then drops: the terminal is tried three times before a line's
+# matches count as wrong, which a wrong completion gives every time.
+for _ in 1 2 3; do
+    zsh_matches
+    mismatch=$(zsh_mismatch)
+    [ -n "$mismatch" ] || break
 done
+[ -z "$mismatch" ] || fail "$mismatch"
 echo "bash and zsh complete utcstamp's programs, --help and --version"
