@@ -119,7 +119,7 @@ base() {
         rm -f "$cache/$1.new.tar.gz"
         mmdebstrap --variant=minbase --include=zsh --aptopt='Acquire::Check-Valid-Until "false"' \
             "$1" "$cache/$1.new.tar.gz" "deb $mirror $1 main" >"$cache/$1.log" 2>&1 \
-            || { tail -n 20 "$cache/$1.log" >&2; rm -f "$cache/$1.new.tar.gz"; return 1; }
+            || { tail -n 20 "$cache/$1.log" >&2; rm -f "$cache/$1.new.tar.gz"; exec {lock}>&-; return 1; }
         mv "$cache/$1.new.tar.gz" "$tarball"
         date -u >"$tarball.made"
     fi
