@@ -111,6 +111,10 @@ variations=(--vary=-user_group)
 # directories it makes, so the build would not show packages that take
 # their directories' modes from the umask: its build runs under 077.
 variations+=(--vary=-umask)
+# reprotest's HOME, /nonexistent/second-build, is made by the tools that
+# write there (rpmbuild's database) when the build runs as root, which would
+# leave it on this machine: the build gets a HOME of the test's own instead.
+variations+=(--vary=-home)
 # Without sudo, reprotest gives its build other host and domain names in a
 # user namespace, which a chroot (tests/on-debian's systems) cannot make.
 if ! unshare -r --uts true 2>/dev/null; then
@@ -148,10 +152,10 @@ vary() { # vary clone|tarball: reprotest's build of it, against the first build'
         cd "$work/$kind-022"
         # shellcheck disable=SC2086 # the patterns are expanded here
         cp -l $artifacts "$work/$kind-control/source-root/build/$preset"
-        mkdir "$work/$kind-reprotest"
+        mkdir "$work/$kind-reprotest" "$work/$kind-home"
         TMPDIR=$work/$kind-reprotest LOCPATH=$locales reprotest --verbosity=1 "${variations[@]}" \
             --control-build "$work/$kind-control" --store-dir "$work/$kind-store" \
-            -s "$work/$kind-source" "$command" "$artifacts"
+            -s "$work/$kind-source" "export HOME=$(printf %q "$work/$kind-home"); $command" "$artifacts"
     ) >"$work/$kind-vary.log" 2>&1 || echo "$kind" >"$work/$kind-vary.failed"
 }
 for kind in "${kinds[@]}"; do
