@@ -55,8 +55,11 @@ sha256sums() { # sha256sums DIR PACKAGE...: fails unless DIR/SHA256SUMS lists th
 sha256sums "$work/packages" "$deb" "$rpm" "$tarball"
 
 # The ecosystems' own checkers. lintian reads the overrides that the .deb
-# itself carries; an override that no longer matches is a warning.
-lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 \
+# itself carries; an override that no longer matches is a warning. It
+# leaves files of its own in TMPDIR (mldbm-elf-*), which go with the
+# test's folder.
+mkdir "$work/lintian-tmp"
+TMPDIR=$work/lintian-tmp lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 \
     || show_fail "$work/lintian.log" "lintian finds errors or warnings in the .deb"
 if grep -E "^[EW]: " "$work/lintian.log" >&2; then
     fail "lintian finds errors or warnings in the .deb"
