@@ -108,8 +108,10 @@ in_system() {
         && cp "$deb" "$system/tmp/utcstamp.deb" && cp "$later" "$system/tmp/later.deb" \
         && mkdir -p "$system/usr/lib/utcstamp-test" && cp "$5" "$system/usr/lib/utcstamp-test/test_clock.so" || return 1
     inside() { chroot "$system" "$@"; }
+    # The system's own dpkg, on the system's root and database alone.
+    system_dpkg() { inside dpkg --root=/ --admindir=/var/lib/dpkg "$@"; }
     fail() { echo "$*"; failed=1; }
-    said=$(inside dpkg -i /tmp/utcstamp.deb 2>&1) || { echo "dpkg -i fails:"$'\n'"$said"; return 1; }
+    said=$(system_dpkg -i /tmp/utcstamp.deb 2>&1) || { echo "dpkg -i fails:"$'\n'"$said"; return 1; }
     status=$(inside dpkg-query -W -f '${Status}' utcstamp)
     [ "$status" = "install ok installed" ] || fail "the package is '$status' once installed"
     # The static program starts its dynamic build, which the preload
@@ -119,12 +121,12 @@ in_system() {
         || fail "calstamp 0 under the tests' clock gives '$got', not $expected: the static program did not start its dynamic build"
     got=$(inside "${pinned[@]}" zsh -fc 'zmodload utcstamp && calstamp -v r 0 && print -r -- $r' 2>&1) || true
     [ "$got" = "$expected" ] || fail "zsh's calstamp after zmodload utcstamp gives '$got', not $expected"
-    said=$(inside dpkg -i /tmp/later.deb 2>&1) || fail "a later zsh's module directory does not install:"$'\n'"$said"
+    said=$(system_dpkg -i /tmp/later.deb 2>&1) || fail "a later zsh's module directory does not install:"$'\n'"$said"
     [ "$(inside realpath -e "$modules/99.0/utcstamp.so" 2>&1)" = "/usr/lib/$multiarch/utcstamp-zsh/utcstamp.so" ] \
         || fail "the trigger links no module into a later zsh's $modules/99.0"
-    said=$(inside dpkg --purge utcstamp-test-later-zsh 2>&1) || fail "a later zsh's module directory does not purge:"$'\n'"$said"
+    said=$(system_dpkg --purge utcstamp-test-later-zsh 2>&1) || fail "a later zsh's module directory does not purge:"$'\n'"$said"
     [ ! -e "$system$modules/99.0" ] || fail "the trigger leaves $modules/99.0 once its zsh is gone: $(ls -A "$system$modules/99.0")"
-    said=$(inside dpkg --purge utcstamp 2>&1) || fail "dpkg --purge fails:"$'\n'"$said"
+    said=$(system_dpkg --purge utcstamp 2>&1) || fail "dpkg --purge fails:"$'\n'"$said"
     left=$(cd "$system" && find "${modules#/}" -name utcstamp.so)
     [ -z "$left" ] || fail "the purge leaves $left"
     return "$failed"

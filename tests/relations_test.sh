@@ -79,7 +79,7 @@ rpm_stand_in() { # rpm_stand_in DIR NAME VERSION PROVIDES...: DIR/NAME.rpm, empt
     local provides
     mkdir -p "$1/$2"
     provides=$(printf 'Provides: %s\n' "${@:4}")
-    cat >"$1/$2/$2.spec" <<EOF
+    cat >"$1/$2/package" <<EOF
 Name: $2
 Version: $3
 Release: 1
@@ -93,7 +93,7 @@ A stand-in for $2 $3.
 %files
 EOF
     rpmbuild -bb --define "_topdir $1/$2" --define "_rpmdir $1" --define "_build_name_fmt %%{NAME}.rpm" \
-        "$1/$2/$2.spec" >"$1/$2/rpmbuild.log" 2>&1 || { cat "$1/$2/rpmbuild.log" >&2; return 1; }
+        "$1/$2/package" >"$1/$2/rpmbuild.log" 2>&1 || { cat "$1/$2/rpmbuild.log" >&2; return 1; }
 }
 number=0
 for release in "${rpm_releases[@]}"; do
